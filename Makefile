@@ -1,0 +1,56 @@
+# Entry points for people and CI. Everything real lives in CMake; this file only
+# makes sure the machine has what the build needs and picks the right preset.
+
+DEBIAN_PACKAGES := cmake ninja-build g++ clang libclang-rt-14-dev pkg-config \
+	libgtest-dev libgmock-dev libbenchmark-dev \
+	libsdl2-dev libpng-dev libsqlite3-dev libsodium-dev libfreetype-dev \
+	xfonts-base fonts-dejavu-core lrzsz socat
+FUZZ_SECONDS ?= 20
+JOBS ?= $(shell nproc)
+SHELL := /bin/bash
+
+.PHONY: all deps build test asan test-asan fuzz bench clean
+
+all: build
+
+deps:
+	@missing=""; \
+	for p in $(DEBIAN_PACKAGES); do \
+	  dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	  if [ "$$(id -u)" = 0 ]; then \
+	    echo "Installing:$$missing"; \
+	    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing >/dev/null || exit 1; \
+	  else \
+	    echo "Missing packages. Install them with:"; \
+	    echo "  sudo apt-get install -y$$missing"; \
+	    exit 1; \
+	  fi; \
+	fi
+
+build: deps
+	cmake --preset default
+	cmake --build --preset default -j $(JOBS)
+
+test: build
+	ctest --preset default
+
+asan: deps
+	cmake --preset asan
+	cmake --build --preset asan -j $(JOBS)
+
+test-asan: asan
+	ctest --preset asan
+
+# Builds every libFuzzer target and runs each for FUZZ_SECONDS on its committed corpus.
+fuzz: deps
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)
+	fuzz/run build/fuzz/fuzzers $(FUZZ_SECONDS)
+
+bench: build
+	@for b in build/default/benchmarks/*; do [ -x "$$b" ] && echo "== $$b" && $$b; done; true
+
+clean:
+	rm -rf build
