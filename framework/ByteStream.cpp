@@ -1,0 +1,3 @@
+#include "framework/ByteStream.h"
+
+ByteStream::~ByteStream() = default;
