@@ -1,0 +1,5 @@
+#include "tools/setup/Setup.h"
+
+int main() {
+    return setupMain();
+}
