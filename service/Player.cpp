@@ -1,0 +1,128 @@
+#include "service/Player.h"
+
+#include "framework/LoopbackRouter.h"
+#include "framework/Messages.h"
+#include "framework/Port.h"
+#include "framework/StreamRouter.h"
+#include "service/ApiState.h"
+#include "service/Browser.h"
+#include "service/LobbyRequests.h"
+#include "service/PageTraffic.h"
+#include "service/Requests.h"
+#include "service/Room.h"
+
+#include <cstring>
+#include <ostream>
+
+Player::Player(Address parent_) : Process("player"), parent(parent_) {
+    traceLine("Player");
+    portI = new Port(routerI, this);
+    portC = new Port(routerC, this);
+    portU = new Port(routerU, this);
+}
+
+Player::~Player() {
+    traceLine("~Player");
+    // The Room is the Player's; it goes with it.
+    delete room;
+    room = nullptr;
+    stop();
+}
+
+void Player::stop() {
+    traceLine("Player::stop()");
+    delete portU;
+    portU = nullptr;
+    delete portC;
+    portC = nullptr;
+    delete portI;
+    portI = nullptr;
+}
+
+int Player::aidle(Process*) {
+    return 0;
+}
+
+int Player::aservice(Message* m, Process*) {
+    traceLog << "Player::aservice got unexpected message: ";
+    printMessage(traceLog, *m);
+    traceLog << std::endl;
+    Mproto p;
+    postOnA(p);
+    return 0;
+}
+
+void Player::service(Message* m) {
+    if (sendOfferRequest(m) || passPageTraffic(m, portC)) return;
+    switch (m->kind()) {
+    case Ulockin::Kind: {
+        NbMessage r = newRequest(Plockin);
+        r.u.id = static_cast<Ulockin*>(m)->id;
+        sendRequest(r);
+        return;
+    }
+    case Udisconnect::Kind: {
+        if (sendUserDisconnected() == 0) {
+            Adisconnect a{String("")};
+            postOnA(a);
+        }
+        Mplayer_end end;
+        portI->sendTo(&end, parent);
+        stop();
+        return;
+    }
+    case Mroom_end::Kind:
+        delete room;
+        room = nullptr;
+        if (static_cast<Mroom_end*>(m)->code != 0) {
+            Mplayer_end end;
+            portI->sendTo(&end, parent);
+        }
+        return;
+    case P2A::Kind: {
+        NbMessage* r = decodeP2A(m);
+        if (!r) return;
+        switch (r->type) {
+        case Rcreate:
+        case Rupdate:
+        case Rfind:
+        case Rdelete:
+            dispatchDbReply(*r);
+            break;
+        case Ropen:
+        case Rread:
+        case Rclose:
+            dispatchFileReply(*r);
+            break;
+        case Roffer:
+        case Rretract:
+        case Raccept:
+        case Rreject:
+        case Lselect:
+        case Ldeselect:
+        case Rretraction:
+            dispatchNotice(*r);
+            break;
+        case Rlockin: {
+            std::int32_t id = r->u.id;
+            Alockin a{id};
+            postOnA(a);
+            delete room;
+            room = new Room(portI->address(), id);
+            break;
+        }
+        case Rerror: {
+            Merror e{String(r->u.error.reason)};
+            postOnA(e);
+            break;
+        }
+        default:
+            break;
+        }
+        return;
+    }
+    default:
+        aservice(m, this);
+        return;
+    }
+}

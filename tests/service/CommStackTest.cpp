@@ -1,0 +1,59 @@
+// The holder of the communication stack.
+
+#include "ApiFixture.h"
+
+#include "comms/LinkConfig.h"
+
+TEST_F(ApiTest, BindingWhileTheStackRunsIsRefused) {
+    connect();
+    ScriptedService other;
+    TestProvider second(other);
+    EXPECT_STREQ(CommStack::bind(&second), "Already started");
+    EXPECT_EQ(CommStack::provider(), provider.get());
+    CommStack::suspend();
+    EXPECT_EQ(CommStack::resume(), 0);
+    EXPECT_EQ(provider->suspends, 1);
+    EXPECT_EQ(provider->resumes, 1);
+    EXPECT_EQ(CommStack::lineHolder(), nullptr);
+    EXPECT_NE(CommStack::stream(), nullptr);
+}
+
+TEST_F(ApiTest, HolderWithoutProviderOrStack) {
+    EXPECT_EQ(CommStack::setMode(0), -1); // not started
+    EXPECT_EQ(CommStack::stream(), nullptr);
+    CommStack::bind(nullptr);
+    EXPECT_EQ(CommStack::resume(), -1);
+    CommStack::suspend();
+    CommStack::online();
+    CommStack::stop();
+    EXPECT_FALSE(CommStack::started());
+}
+
+TEST_F(ApiTest, StoppingTheStackForgetsTheGameStream) {
+    connect();
+    ASSERT_NE(gameStream(), nullptr);
+    EXPECT_EQ(pxDisconnect(), 0);
+    pump(3);
+    EXPECT_EQ(gameStream(), nullptr);
+    EXPECT_LT(gameDataAvailable(), 0);
+}
+
+TEST_F(ApiTest, UnexpectedMessageToRootIsTracedAndAnswered) {
+    captureTrace();
+    Ustart stray;
+    routerU->send(&stray);
+    pump();
+    EXPECT_EQ(drainA(), std::vector<std::int16_t>{Mproto::Kind});
+    EXPECT_NE(traceText().find("Root got unexpected message Ustart"), std::string::npos);
+}
+
+TEST(ServiceCommand, HostFromTheSettingElseTheBuiltInOne) {
+    const char* saved = ipAddressSetting;
+    ipAddressSetting = nullptr;
+    EXPECT_STREQ(serviceCommand().text(), "tcp 127.0.0.1 7018");
+    ipAddressSetting = "";
+    EXPECT_STREQ(serviceCommand().text(), "tcp 127.0.0.1 7018");
+    ipAddressSetting = "10.1.2.3";
+    EXPECT_STREQ(serviceCommand().text(), "tcp 10.1.2.3 7018");
+    ipAddressSetting = saved;
+}
