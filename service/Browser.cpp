@@ -229,19 +229,19 @@ int apiFileClose(int fid) {
     return 0;
 }
 
-void dispatchFileReply(const NbMessage& reply) {
+bool dispatchFileReply(const NbMessage& reply) {
     switch (reply.type) {
     case Ropen:
         onOpenReply(reply);
-        break;
+        return true;
     case Rread:
         onReadReply(reply);
-        break;
+        return true;
     case Rclose:
         onCloseReply(reply);
-        break;
+        return true;
     default:
-        break;
+        return false;
     }
 }
 

@@ -140,7 +140,7 @@ int apiFileRead(int fid);
 int apiFileClose(int fid);
 
 // Ropen, Rread and Rclose to the browser of their file id.
-void dispatchFileReply(const NbMessage& reply);
+bool dispatchFileReply(const NbMessage& reply); // false when the type is not a list reply
 // Hands out the pending Anext of every file id, in file-id order.
 void pollBrowsers();
 // Deletes every browser and frees its file id: at the end of a connection

@@ -81,28 +81,8 @@ void Player::service(Message* m) {
         return;
     case P2A::Kind: {
         NbMessage* r = decodeP2A(m);
-        if (!r) return;
+        if (!r || dispatchDbReply(*r) || dispatchFileReply(*r) || dispatchNotice(*r)) return;
         switch (r->type) {
-        case Rcreate:
-        case Rupdate:
-        case Rfind:
-        case Rdelete:
-            dispatchDbReply(*r);
-            break;
-        case Ropen:
-        case Rread:
-        case Rclose:
-            dispatchFileReply(*r);
-            break;
-        case Roffer:
-        case Rretract:
-        case Raccept:
-        case Rreject:
-        case Lselect:
-        case Ldeselect:
-        case Rretraction:
-            dispatchNotice(*r);
-            break;
         case Rlockin: {
             std::int32_t id = r->u.id;
             Alockin a{id};

@@ -198,22 +198,22 @@ int dbDelete(int code, const void* record) {
     return dbRequest(Pdelete, code, record, apiDeleteFailed);
 }
 
-void dispatchDbReply(const NbMessage& reply) {
+bool dispatchDbReply(const NbMessage& reply) {
     switch (reply.type) {
     case Rcreate:
         postDb<Acreate>(reply);
-        break;
+        return true;
     case Rupdate:
         postDb<Aupdate>(reply);
-        break;
+        return true;
     case Rfind:
         postDb<Afind>(reply);
-        break;
+        return true;
     case Rdelete:
         postDb<Adelete>(reply);
-        break;
+        return true;
     default:
-        break;
+        return false;
     }
 }
 
@@ -237,32 +237,32 @@ void postDbReply(Message& answer, std::int32_t& recordField, const char* table, 
     postOnA(answer);
 }
 
-void dispatchNotice(const NbMessage& reply) {
+bool dispatchNotice(const NbMessage& reply) {
     switch (reply.type) {
     case Roffer:
         postChoice<Aoffer>(reply);
-        break;
+        return true;
     case Rretract: {
         Aretract answer{reply.u.id};
         postOnA(answer);
-        break;
+        return true;
     }
     case Raccept:
         postChoice<Aaccept>(reply);
-        break;
+        return true;
     case Rreject:
         postChoice<Areject>(reply);
-        break;
+        return true;
     case Lselect:
         postChoice<Aselect>(reply);
-        break;
+        return true;
     case Ldeselect:
         postChoice<Adeselect>(reply);
-        break;
+        return true;
     case Rretraction:
         postChoice<Aretraction>(reply);
-        break;
+        return true;
     default:
-        break;
+        return false;
     }
 }

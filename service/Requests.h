@@ -62,8 +62,8 @@ int dbFind(int code, const void* record);
 int dbDelete(int code, const void* record);
 
 // Rcreate, Rupdate, Rfind and Rdelete to Acreate, Aupdate, Afind, Adelete;
-// other types are ignored.
-void dispatchDbReply(const NbMessage& reply);
+// false for other types.
+bool dispatchDbReply(const NbMessage& reply);
 // Decodes the body by the table's name and posts the answer, whose record
 // field is set to the decoded record; Mproto instead when the table is
 // unknown or the body does not decode. `recordField` is the answer's field.
@@ -71,8 +71,8 @@ void postDbReply(Message& answer, std::int32_t& recordField, const char* table, 
                  const std::uint8_t* body);
 
 // The lobby notices Roffer, Rretract, Raccept, Rreject, Lselect, Ldeselect
-// and Rretraction to their A-messages; other types are ignored.
-void dispatchNotice(const NbMessage& reply);
+// and Rretraction to their A-messages; false for other types.
+bool dispatchNotice(const NbMessage& reply);
 
 // Posting on a router: Router::send on the router itself, no addresses.
 void postOnA(Message& m);

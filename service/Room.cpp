@@ -109,28 +109,8 @@ void Room::service(Message* m) {
         return;
     case P2A::Kind: {
         NbMessage* r = decodeP2A(m);
-        if (!r) return;
+        if (!r || dispatchDbReply(*r) || dispatchFileReply(*r) || dispatchNotice(*r)) return;
         switch (r->type) {
-        case Rcreate:
-        case Rupdate:
-        case Rfind:
-        case Rdelete:
-            dispatchDbReply(*r);
-            break;
-        case Ropen:
-        case Rread:
-        case Rclose:
-            dispatchFileReply(*r);
-            break;
-        case Roffer:
-        case Rretract:
-        case Raccept:
-        case Rreject:
-        case Lselect:
-        case Ldeselect:
-        case Rretraction:
-            dispatchNotice(*r);
-            break;
         case Rlockout: {
             Alockout a;
             postOnA(a);
