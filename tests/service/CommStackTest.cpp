@@ -3,6 +3,7 @@
 #include "ApiFixture.h"
 
 #include "comms/LinkConfig.h"
+#include "comms/SerialStackProvider.h"
 
 TEST_F(ApiTest, BindingWhileTheStackRunsIsRefused) {
     connect();
@@ -56,4 +57,21 @@ TEST(ServiceCommand, HostFromTheSettingElseTheBuiltInOne) {
     ipAddressSetting = "10.1.2.3";
     EXPECT_STREQ(serviceCommand().text(), "tcp 10.1.2.3 7018");
     ipAddressSetting = saved;
+}
+
+TEST_F(ApiTest, SetupLinkBindsASerialProviderUnlessTheStackRuns) {
+    LinkConfig config{};
+    config.port = 1;
+    config.speed = 19200;
+    config.timeout = 10;
+    ASSERT_EQ(setupLink(config), 0);
+    auto* first = dynamic_cast<SerialStackProvider*>(CommStack::provider());
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(setupLink(config), 0); // new settings while stopped: a new provider
+    EXPECT_NE(CommStack::provider(), nullptr);
+
+    CommStack::bind(provider.get());
+    connect();
+    EXPECT_EQ(setupLink(config), 0); // refused while running; the stack keeps its own
+    EXPECT_EQ(CommStack::provider(), provider.get());
 }
