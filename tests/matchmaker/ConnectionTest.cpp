@@ -1,0 +1,305 @@
+// A connection at the level of line bytes: the modem front, the data link
+// driven over the socket, the sequence reset before the greeting, pacing,
+// holding traffic during a game, probes and the client's return.
+
+#include "ServiceFixture.h"
+
+#include "comms/BufferedDataLink.h"
+#include "matchmaker/Connection.h"
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace mmtest {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = Connection::Clock;
+
+class ConnectionTest : public ServiceTest {
+protected:
+    void SetUp() override {
+        ServiceTest::SetUp();
+        int fds[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+        fcntl(fds[0], F_SETFL, O_NONBLOCK);
+        fcntl(fds[1], F_SETFL, O_NONBLOCK);
+        far = fds[1];
+        t = Clock::now();
+        ConnectionConfig cc;
+        connection = std::make_unique<Connection>(*service, fds[0], "pair", cc, t);
+    }
+    void TearDown() override {
+        connection.reset();
+        close(far);
+    }
+
+    std::int32_t sec() const {
+        return std::int32_t(
+            std::chrono::duration_cast<std::chrono::seconds>(t.time_since_epoch()).count());
+    }
+    // What the connection wrote to the line since the last look.
+    std::string line() {
+        std::string out;
+        char b[4096];
+        ssize_t n;
+        while ((n = read(far, b, sizeof b)) > 0)
+            out.append(b, std::size_t(n));
+        return out;
+    }
+    void raw(const std::string& bytes) { connection->bytesIn(bytes.data(), bytes.size(), t); }
+    void later(std::chrono::milliseconds ms) {
+        t += ms;
+        service->tick(t);
+        connection->tick(t);
+    }
+    // Feeds the connection's output to the client's link; returns the payloads it received.
+    std::vector<std::string> toClient() {
+        std::string bytes = line();
+        client.feed(bytes.data(), bytes.size(), sec());
+        std::vector<std::string> frames;
+        std::string p;
+        while (client.receive(p))
+            frames.push_back(p);
+        flushClient();
+        return frames;
+    }
+    void flushClient() {
+        std::string out = client.takeOutput();
+        if (!out.empty()) raw(out);
+    }
+    void sendClient(Message& m) {
+        std::string e = encoder.encode(m);
+        ASSERT_EQ(client.send(e.data(), std::int32_t(e.size()), sec()), std::int32_t(e.size()));
+        flushClient();
+    }
+    static int kindOf(const std::string& envelope) {
+        return envelope.size() >= 10 ? (std::uint8_t(envelope[8]) << 8 | std::uint8_t(envelope[9]))
+                                     : -1;
+    }
+    std::vector<int> kinds(const std::vector<std::string>& frames) {
+        std::vector<int> out;
+        for (const std::string& f : frames)
+            out.push_back(kindOf(f));
+        return out;
+    }
+    // Up to the greeting, as a client through its own modem does it.
+    void greet() {
+        Clogin_begin begin(String(""), String(""), String("7"), String(""));
+        sendClient(begin);
+        std::vector<std::string> frames = toClient();
+        ASSERT_EQ(kinds(frames), std::vector<int>{Plogin_ack::Kind});
+        // The client resets its link while it handles the acknowledgement.
+        client.core().resetSequence();
+        later(600ms);
+        frames = toClient();
+        ASSERT_EQ(kinds(frames), std::vector<int>{Phello::Kind});
+        Chello hello;
+        sendClient(hello);
+        toClient();
+    }
+
+    int far = -1;
+    Clock::time_point t;
+    std::unique_ptr<Connection> connection;
+    BufferedDataLink client;
+    EnvelopeWriter encoder;
+};
+
+TEST_F(ConnectionTest, TheModemScriptIsAnsweredOnARawLine) {
+    raw("ATZ\r");
+    EXPECT_EQ(line(), "\r\nOK\r\n");
+    raw("atdt5551234\r");
+    std::string shown = line();
+    EXPECT_NE(shown.find("CONNECT"), std::string::npos);
+    EXPECT_NE(shown.find("ascend%"), std::string::npos);
+    raw("tcp 127.0.0.1 7018\r");
+    EXPECT_EQ(line(), "");
+    greet();
+    EXPECT_NE(logText.str().find("terminal server: tcp 127.0.0.1 7018"), std::string::npos);
+}
+
+TEST_F(ConnectionTest, TheGreetingGoesOutAsFrameZeroHalfASecondAfterTheAcknowledgement) {
+    Clogin_begin begin(String(""), String(""), String("7"), String(""));
+    sendClient(begin);
+    std::string bytes = line();
+    // The ACK of the client's frame 0, then Plogin_ack as the service's frame 0; the Phello waits.
+    EXPECT_EQ(bytes.find(std::string("\x10\x06\x00\x10\x02\x00", 6)), 0u);
+    client.feed(bytes.data(), bytes.size(), sec());
+    std::string p;
+    ASSERT_TRUE(client.receive(p));
+    EXPECT_EQ(kindOf(p), Plogin_ack::Kind);
+    EXPECT_FALSE(client.receive(p));
+    client.core().resetSequence();
+    later(100ms);
+    EXPECT_EQ(line(), "") << "nothing before the acknowledgement is through";
+    flushClient(); // the ACK of frame 0
+    later(400ms);
+    EXPECT_EQ(line(), "") << "and not within half a second of it";
+    later(200ms);
+    bytes = line();
+    EXPECT_EQ(bytes.find(std::string("\x10\x02\x00", 3)), 0u) << "numbered from 0 again";
+    client.feed(bytes.data(), bytes.size(), sec());
+    ASSERT_TRUE(client.receive(p)) << "the client takes it as the next frame";
+    EXPECT_EQ(kindOf(p), Phello::Kind);
+    // The client's next frame is its frame 0 too.
+    Chello hello;
+    sendClient(hello);
+    EXPECT_EQ(client.core().sendSequence(), 1);
+    toClient();
+    EXPECT_TRUE(client.drained()) << "the service acknowledged the Chello as frame 0";
+}
+
+TEST_F(ConnectionTest, BadFramesAreRefusedByTheLinkAndBadEnvelopesDropped) {
+    greet();
+    // A frame with a broken CRC gets a NAK.
+    raw(std::string("\x10\x02\x01"
+                    "abc"
+                    "\x10\x03\x00\x00",
+                    10));
+    EXPECT_EQ(line(), std::string("\x10\x15", 2));
+    // A good frame that holds no envelope is dropped with a log line.
+    std::string junk = "not an envelope";
+    ASSERT_GT(client.send(junk.data(), std::int32_t(junk.size()), sec()), 0);
+    flushClient();
+    toClient();
+    EXPECT_NE(logText.str().find("dropped an envelope: bad magic"), std::string::npos)
+        << logText.str();
+    // The connection goes on.
+    NbMessage find{};
+    find.type = Pfind;
+    std::strcpy(find.u.obj.object, "player");
+    player p{};
+    std::strcpy(p.nickname, "ANN");
+    std::uint8_t bytes[kNbMaxBody];
+    find.u.obj.size = std::uint32_t(encodeRecord(*tableByCode(TablePlayer), &p, bytes));
+    find.u.obj.body = bytes;
+    DataBlock block;
+    int n = encodeBlock(find, block);
+    A2P a(block, n);
+    sendClient(a);
+    std::vector<std::string> frames = toClient();
+    EXPECT_EQ(kinds(frames), std::vector<int>{P2A::Kind});
+}
+
+TEST_F(ConnectionTest, BulkDataIsPacedByAcknowledgements) {
+    greet();
+    CrequestChunk request(String("http:///logo.img"), 1); // 8018 bytes: eight chunks and the end
+    sendClient(request);
+    int chunks = 0;
+    for (int turn = 0; turn < 100 && chunks < 9; ++turn) {
+        std::vector<std::string> frames = toClient();
+        EXPECT_LE(frames.size(), 2u) << "one chunk (two frames at most) at a time";
+        for (const std::string& f : frames)
+            if (kindOf(f) == PloadChunk::Kind) ++chunks;
+        later(25ms);
+    }
+    EXPECT_EQ(chunks, 9);
+}
+
+TEST_F(ConnectionTest, NothingGoesToAPlayerDuringTheGameAndProbesFindHisReturn) {
+    greet();
+    Client& carol = login("CAROL", "CHECKMAT");
+    std::int32_t pid = proposalOf("CAROL");
+    sendId(carol, Plockin, pid);
+    // The connection's client logs in and locks in.
+    auto request = [&](const NbMessage& nb) {
+        DataBlock block;
+        int n = encodeBlock(nb, block);
+        A2P a(block, n);
+        sendClient(a);
+        settle();
+        later(1ms);
+    };
+    NbMessage arrive{};
+    arrive.type = Parrive;
+    std::strcpy(arrive.u.player.nickname, "ANN");
+    std::strcpy(arrive.u.player.password, "SECRET");
+    request(arrive);
+    toClient();
+    NbMessage lock{};
+    lock.type = Plockin;
+    lock.u.id = pid;
+    request(lock);
+    toClient();
+    NbMessage start{};
+    start.type = Pstart;
+    start.u.match.offer = pid;
+    send(carol, start);
+    toClient();
+    Cplay play(pid, 0, 'A');
+    sendClient(play);
+    std::vector<std::string> frames = toClient();
+    ASSERT_EQ(kinds(frames), std::vector<int>{Pnowplay::Kind});
+    // While the client plays, the room's chat waits.
+    NbMessage chat{};
+    chat.type = Pmessage;
+    std::strcpy(chat.u.msg.text, "are you there?");
+    send(carol, chat);
+    later(1000ms);
+    std::string quiet = line();
+    EXPECT_EQ(quiet, "") << "no frame while the client plays";
+    later(1100ms);
+    EXPECT_EQ(line(), std::string("\x10\x05", 2)) << "an ENQ probe";
+    // The game is still running: the client answers nothing. Then it is back.
+    later(2000ms);
+    EXPECT_EQ(line(), std::string("\x10\x05", 2));
+    std::string answer = std::string("\x10\x06", 2) + char(client.core().expected() - 1);
+    raw(answer);
+    later(1ms);
+    frames = toClient();
+    ASSERT_EQ(kinds(frames), (std::vector<int>{P2A::Kind, P2A::Kind}));
+    EXPECT_NE(logText.str().find("back from the game: answered a probe"), std::string::npos);
+}
+
+TEST_F(ConnectionTest, AfterALineModeGameTheBurstOfWMarksTheReturn) {
+    greet();
+    connection->enterGame('N');
+    later(5000ms);
+    EXPECT_EQ(line(), "") << "no probes while the game owns the line";
+    raw(std::string(10, 'W'));
+    EXPECT_EQ(logText.str().find("back from the game"), std::string::npos);
+    raw(std::string(1014, 'W'));
+    EXPECT_NE(logText.str().find("back from the game: released the line"), std::string::npos);
+}
+
+TEST_F(ConnectionTest, TheEscapeAndATHHangUp) {
+    greet();
+    later(2000ms);
+    raw("+++");
+    EXPECT_EQ(line(), "\r\nOK\r\n");
+    raw("ATH\r");
+    EXPECT_EQ(line(), "\r\nOK\r\n");
+    later(1ms);
+    EXPECT_TRUE(connection->finished());
+    EXPECT_NE(logText.str().find("hung up"), std::string::npos);
+}
+
+TEST_F(ConnectionTest, AShutdownTellsTheClientWhy) {
+    greet();
+    connection->shutdown("the matchmaker stopped");
+    EXPECT_TRUE(connection->finished());
+    std::vector<std::string> frames = toClient();
+    ASSERT_EQ(kinds(frames), std::vector<int>{Pdisconnect::Kind});
+    EXPECT_NE(frames[0].find("the matchmaker stopped"), std::string::npos);
+}
+
+TEST_F(ConnectionTest, ALinkThatIsNeverAcknowledgedDies) {
+    greet();
+    NbMessage find{};
+    find.type = Popen;
+    find.u.open.fid = 1;
+    DataBlock block;
+    int n = encodeBlock(find, block);
+    A2P a(block, n);
+    sendClient(a);
+    line(); // the Ropen frame, never acknowledged
+    for (int i = 0; i < 40 && !connection->finished(); ++i)
+        later(1000ms);
+    EXPECT_TRUE(connection->finished());
+    EXPECT_NE(logText.str().find("the data link gave up"), std::string::npos);
+}
+
+} // namespace
+} // namespace mmtest

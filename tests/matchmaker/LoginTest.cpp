@@ -1,0 +1,251 @@
+// The connection phase, login, registration and the player's own details.
+
+#include "ServiceFixture.h"
+
+namespace mmtest {
+namespace {
+
+class LoginTest : public ServiceTest {};
+
+TEST_F(LoginTest, LoginBeginIsAcknowledgedThenGreetedAfterTheLinkReset) {
+    config.helloName = "DEBUGGER";
+    makeService();
+    clients.push_back(std::make_unique<Client>());
+    Client& c = *clients.back();
+    c.id = service->open(&c, "test");
+    Clogin_begin begin(String(""), String(""), String("7"), String(""));
+    service->receive(c.id, begin);
+    ASSERT_EQ(c.got.size(), 2u);
+    EXPECT_EQ(c.got[0]->kind(), Plogin_ack::Kind);
+    EXPECT_EQ(c.kinds[0], 0);
+    auto& ack = static_cast<Plogin_ack&>(*c.got[0]);
+    EXPECT_NEAR(ack.serviceTime, std::time(nullptr), 5);
+    ASSERT_EQ(c.got[1]->kind(), Phello::Kind);
+    EXPECT_EQ(c.kinds[1], 1) << "the greeting waits for the link reset";
+    auto& hello = static_cast<Phello&>(*c.got[1]);
+    EXPECT_EQ(hello.status, 1);
+    EXPECT_STREQ(hello.name.text(), "DEBUGGER");
+    // Chello and a second login begin produce nothing.
+    Chello chello;
+    service->receive(c.id, chello);
+    service->receive(c.id, begin);
+    EXPECT_EQ(c.got.size(), 2u);
+}
+
+TEST_F(LoginTest, NothingButTheLoginBeginIsTakenFirst) {
+    clients.push_back(std::make_unique<Client>());
+    Client& c = *clients.back();
+    c.id = service->open(&c, "test");
+    NbMessage find{};
+    find.type = Pfind;
+    send(c, find);
+    Cdisconnect bye;
+    service->receive(c.id, bye);
+    EXPECT_TRUE(c.got.empty());
+    EXPECT_NE(logText.str().find("#" + std::to_string(c.id) + " dropped A2P before the login"),
+              std::string::npos)
+        << logText.str();
+}
+
+TEST_F(LoginTest, FindPlayerBeforeLoginNeverShowsThePassword) {
+    Client& c = connect();
+    player p{};
+    std::strcpy(p.nickname, "ANN");
+    sendRecord(c, Pfind, TablePlayer, p);
+    Reply r = c.only();
+    ASSERT_EQ(r.type(), Rfind);
+    EXPECT_STREQ(r.nb.u.obj.object, "player");
+    player found = r.record<player>();
+    EXPECT_STREQ(found.nickname, "ANN");
+    EXPECT_STREQ(found.callbacknumber, "01234 567890");
+    EXPECT_STREQ(found.password, "");
+    EXPECT_GT(found.id, 0);
+
+    std::strcpy(p.nickname, "NOBODY");
+    sendRecord(c, Pfind, TablePlayer, p);
+    EXPECT_EQ(c.only().error(), "Unknown nickname");
+}
+
+TEST_F(LoginTest, LoginAnswersByPasswordAndNickname) {
+    Client& c = connect();
+    arrive(c, "ANN", "WRONG");
+    EXPECT_EQ(c.only().error(), "bad password");
+    arrive(c, "NOBODY", "SECRET");
+    EXPECT_EQ(c.only().error(), "Unknown nickname");
+    arrive(c, "ANN", "SECRET");
+    Reply r = c.only();
+    ASSERT_EQ(r.type(), Rarrived);
+    EXPECT_STREQ(r.nb.u.arrive.nick, "ANN");
+    EXPECT_EQ(r.nb.u.arrive.status, 0);
+    player ann{};
+    ASSERT_TRUE(store.first(TablePlayer, {Match("nickname", "ANN")}, ann));
+    EXPECT_EQ(r.nb.u.arrive.id, ann.id);
+    arrive(c, "ANN", "SECRET");
+    EXPECT_EQ(c.only().error(), "You are already logged in");
+}
+
+TEST_F(LoginTest, ASecondLoginOfTheSameUserIsSignedOnElsewhere) {
+    Client& first = login("BOB", "PASSWORD");
+    Client& second = connect();
+    arrive(second, "BOB", "PASSWORD");
+    EXPECT_EQ(second.only().error(), "already signed on elsewhere");
+    // Once the first has gone, the second may log in.
+    service->close(first.id);
+    arrive(second, "BOB", "PASSWORD");
+    EXPECT_EQ(second.only().type(), Rarrived);
+}
+
+TEST_F(LoginTest, NothingReachesTheClientWhileItsPasswordIsChecked) {
+    Client& c = connect();
+    NbMessage nb{};
+    nb.type = Parrive;
+    std::strcpy(nb.u.player.nickname, "ANN");
+    std::strcpy(nb.u.player.password, "SECRET");
+    send(c, nb);
+    // A second login of the same nickname while the first is being checked.
+    Client& other = connect();
+    send(other, nb);
+    EXPECT_EQ(other.only().error(), "already signed on elsewhere");
+    // A request sent meanwhile is answered after the login reply.
+    player p{};
+    std::strcpy(p.nickname, "BOB");
+    const RecordTableRow& row = *tableByCode(TablePlayer);
+    std::uint8_t bytes[kNbMaxBody];
+    NbMessage find{};
+    find.type = Pfind;
+    std::strcpy(find.u.obj.object, "player");
+    find.u.obj.size = std::uint32_t(encodeRecord(row, &p, bytes));
+    find.u.obj.body = bytes;
+    send(c, find);
+    EXPECT_TRUE(c.replies().empty());
+    settle();
+    std::vector<Reply> r = c.replies();
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(r[0].type(), Rarrived);
+    EXPECT_EQ(r[1].type(), Rfind);
+}
+
+TEST_F(LoginTest, RequestsThatNeedALoginAreRefusedBeforeIt) {
+    Client& c = connect();
+    club k{};
+    std::strcpy(k.name, "NEW CLUB");
+    sendRecord(c, Pcreate, TableClub, k);
+    EXPECT_EQ(c.only().error(), "You must log in first");
+    sendId(c, Plockin, 1);
+    Reply r = c.only();
+    EXPECT_EQ(r.type(), Rerror);
+    EXPECT_EQ(r.nb.u.error.cmd, Plockin);
+    // Lists are answered, and empty.
+    std::int32_t size = -1;
+    EXPECT_TRUE(
+        browse(c, TableProposal, 1, "registry/proposal", "ANN,NOW,1,10,*,*,*", &size).empty());
+    EXPECT_EQ(size, 0);
+    EXPECT_NE(logText.str().find("refused Pcreate before login"), std::string::npos);
+}
+
+TEST_F(LoginTest, RegistrationStoresOnlyAHashAndAnswersWithoutThePassword) {
+    Client& c = connect();
+    player p{};
+    std::strcpy(p.nickname, "ZOE");
+    std::strcpy(p.password, "ZEBRA");
+    std::strcpy(p.firstname, "Zoe");
+    p.suspect = 'Y';
+    p.blacklisted = 'Y';
+    sendRecord(c, Pcreate, TablePlayer, p);
+    Reply r = c.only();
+    ASSERT_EQ(r.type(), Rcreate) << r.error();
+    player made = r.record<player>();
+    EXPECT_GT(made.id, 0);
+    EXPECT_STREQ(made.password, "");
+    EXPECT_EQ(made.suspect, 0) << "the service's flags are not the client's to set";
+    EXPECT_EQ(made.blacklisted, 0);
+    player stored{};
+    ASSERT_TRUE(store.first(TablePlayer, {Match("nickname", "ZOE")}, stored));
+    EXPECT_STREQ(stored.password, "");
+    std::string hash = store.passwordHash("ZOE");
+    EXPECT_EQ(hash.rfind("$argon2", 0), 0u);
+    EXPECT_EQ(hash.find("ZEBRA"), std::string::npos);
+
+    sendRecord(c, Pcreate, TablePlayer, p);
+    EXPECT_EQ(c.only().error(), "Nickname already in use");
+    player empty{};
+    std::strcpy(empty.nickname, "NOPASS");
+    sendRecord(c, Pcreate, TablePlayer, empty);
+    EXPECT_EQ(c.only().error(), "A password is needed");
+
+    arrive(c, "ZOE", "ZEBRA");
+    EXPECT_EQ(c.only().type(), Rarrived);
+}
+
+TEST_F(LoginTest, UpdatingDetailsKeepsIdFlagsAndABlankPassword) {
+    Client& c = login("ANN", "SECRET");
+    player before{};
+    ASSERT_TRUE(store.first(TablePlayer, {Match("nickname", "ANN")}, before));
+    player p{};
+    std::strcpy(p.nickname, "ANN");
+    std::strcpy(p.firstname, "Annie");
+    std::strcpy(p.cv, "New CV");
+    p.suspect = 'Y';
+    sendRecord(c, Pupdate, TablePlayer, p);
+    Reply r = c.only();
+    ASSERT_EQ(r.type(), Rupdate) << r.error();
+    player merged = r.record<player>();
+    EXPECT_EQ(merged.id, before.id);
+    EXPECT_STREQ(merged.firstname, "Annie");
+    EXPECT_STREQ(merged.password, "");
+    EXPECT_EQ(merged.suspect, before.suspect);
+    // The blank password kept the old one.
+    Client& again = connect();
+    service->close(c.id);
+    arrive(again, "ANN", "SECRET");
+    EXPECT_EQ(again.only().type(), Rarrived);
+
+    std::strcpy(p.password, "NEWPASS");
+    sendRecord(again, Pupdate, TablePlayer, p);
+    EXPECT_EQ(again.only().type(), Rupdate);
+    service->close(again.id);
+    Client& third = connect();
+    arrive(third, "ANN", "SECRET");
+    EXPECT_EQ(third.only().error(), "bad password");
+    arrive(third, "ANN", "NEWPASS");
+    EXPECT_EQ(third.only().type(), Rarrived);
+
+    std::strcpy(p.nickname, "BOB");
+    sendRecord(third, Pupdate, TablePlayer, p);
+    EXPECT_EQ(third.only().error(), "You can only change your own details");
+}
+
+TEST_F(LoginTest, NeitherLogNorTranscriptHoldsAPasswordOrChat) {
+    Client& c = login("ANN", "SECRET");
+    player p{};
+    std::strcpy(p.nickname, "ANN");
+    std::strcpy(p.password, "TOPSECR");
+    sendRecord(c, Pupdate, TablePlayer, p);
+    Client& d = connect();
+    player z{};
+    std::strcpy(z.nickname, "ZED");
+    std::strcpy(z.password, "ZEDPASS");
+    sendRecord(d, Pcreate, TablePlayer, z);
+    CsubmitForm form(String("/download"), String("password=FORMPASS\n"));
+    service->receive(c.id, form);
+    c.replies();
+    d.replies();
+    club k{};
+    std::strcpy(k.name, "HUSH");
+    std::strcpy(k.password, "CLUBPW");
+    sendRecord(c, Pcreate, TableClub, k);
+    ASSERT_EQ(c.only().type(), Rcreate);
+    EXPECT_FALSE(browse(c, TableClub, 2, "registry/club", "ANN,NonMember").empty());
+    for (const std::string& text : {logText.str(), transcriptText.str()}) {
+        for (const char* secret : {"SECRET", "TOPSECR", "ZEDPASS", "FORMPASS", "CLUBPW"})
+            EXPECT_EQ(text.find(secret), std::string::npos) << secret << " in:\n" << text;
+    }
+    // The transcript does show the rest of the traffic, both ways.
+    EXPECT_NE(transcriptText.str().find(">> A2P Parrive"), std::string::npos);
+    EXPECT_NE(transcriptText.str().find("<< P2A Rarrived"), std::string::npos);
+    EXPECT_NE(transcriptText.str().find("nickname='ZED'"), std::string::npos);
+    EXPECT_NE(transcriptText.str().find("CsubmitForm[/download,<18 bytes>]"), std::string::npos);
+}
+
+} // namespace
+} // namespace mmtest
