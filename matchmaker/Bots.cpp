@@ -107,6 +107,17 @@ void Bot::propose() {
     requestRecord(Pcreate, TableProposal, &p);
 }
 
+void Bot::leaveVisit() {
+    std::int32_t pid = guestOf_;
+    later([this, pid] {
+        NbMessage out{};
+        out.type = Plockout;
+        out.u.id = pid;
+        request(out);
+        home();
+    });
+}
+
 void Bot::home() {
     guestOf_ = 0;
     offered_ = false;
@@ -281,14 +292,7 @@ void Bot::react(const NbMessage& nb) {
     case Lendplay:
         match_ = 0;
         if (guestOf_) {
-            std::int32_t pid = guestOf_;
-            later([this, pid] {
-                NbMessage out{};
-                out.type = Plockout;
-                out.u.id = pid;
-                request(out);
-                home();
-            });
+            leaveVisit();
         }
         return;
     case Lmessage: {
@@ -300,14 +304,7 @@ void Bot::react(const NbMessage& nb) {
     case Lcancel:
     case Rwithdrawn:
         if (nb.u.id == guestOf_) {
-            std::int32_t pid = guestOf_;
-            later([this, pid] {
-                NbMessage out{};
-                out.type = Plockout;
-                out.u.id = pid;
-                request(out);
-                home();
-            });
+            leaveVisit();
         }
         return;
     case Rerror:

@@ -72,6 +72,8 @@ private:
     void say(const std::string& text);
     void propose();
     void home();
+    // Locks out of the room it visited, then goes home.
+    void leaveVisit();
 
     Service& service_;
     std::string nickname_;

@@ -92,24 +92,15 @@ void PasswordHasher::worker() {
 }
 
 void PasswordHasher::hash(std::string password, std::function<void(const std::string& hash)> done) {
-    Job job{true, {}, std::move(password), std::move(done), {}, {}, false};
-    ++outstanding_;
-    if (threads_.empty()) {
-        run(job);
-        std::lock_guard<std::mutex> lock(mutex_);
-        finished_.push_back(std::move(job));
-        return;
-    }
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        queue_.push_back(std::move(job));
-    }
-    wake_.notify_one();
+    submit(Job{true, {}, std::move(password), std::move(done), {}, {}, false});
 }
 
 void PasswordHasher::verify(std::string hash, std::string password,
                             std::function<void(bool ok)> done) {
-    Job job{false, std::move(hash), std::move(password), {}, std::move(done), {}, false};
+    submit(Job{false, std::move(hash), std::move(password), {}, std::move(done), {}, false});
+}
+
+void PasswordHasher::submit(Job job) {
     ++outstanding_;
     if (threads_.empty()) {
         run(job);

@@ -54,6 +54,7 @@ private:
         std::string resultHash;
         bool resultOk = false;
     };
+    void submit(Job job);
     void run(Job& job);
     void worker();
 
