@@ -6,7 +6,6 @@
 #include "platform/core/Clock.h"
 
 #include <cstdio>
-#include <new>
 
 namespace {
 
@@ -58,9 +57,9 @@ private:
 class BelowLine final : public LinkLine {
 public:
     explicit BelowLine(StreamModule* self) : self_(self) {}
-    std::int32_t room() override { return self_->below->txroom(self_->below); }
+    std::int32_t room() override { return belowTxroom(self_); }
     std::int32_t write(const std::uint8_t* bytes, std::int32_t n) override {
-        return self_->below->write(self_->below, bytes, n);
+        return belowWrite(self_, bytes, n);
     }
 
 private:
@@ -98,20 +97,11 @@ void traceToErrorOutput(void*, const char* format, va_list args) {
     std::vfprintf(errorOutput(), format, args);
 }
 
-std::int32_t belowEof(StreamModule* self) {
-    return self->below->eof(self->below);
-}
-
-std::int32_t belowWait(StreamModule* self, std::int32_t seconds) {
-    return self->below->wait(self->below, seconds);
-}
-
 // Poll below, take what it has received, run the receiver over it, the timer, the transmitter.
 std::int32_t pump(StreamModule* self) {
     DlPriv* p = priv(self);
-    StreamModule* b = self->below;
-    b->poll(b);
-    b->readq(b, p->input);
+    belowPoll(self);
+    belowReadq(self, p->input);
     BelowLine line(self);
     std::int32_t now = platform::timeNow();
     std::uint8_t chunk[CBLOCK_DATA];
@@ -123,20 +113,12 @@ std::int32_t pump(StreamModule* self) {
 }
 
 std::int32_t dl_push(StreamModule* self, StreamHead* stream) {
-    void* memory = clistAlloc(sizeof(DlPriv));
-    self->priv = new (memory) DlPriv(stream->pool);
-    priv(self)->core.setTrace(&traceToErrorOutput, nullptr);
-    linkModule(self, stream);
+    pushWithPriv<DlPriv>(self, stream, stream->pool)->core.setTrace(&traceToErrorOutput, nullptr);
     return 0;
 }
 
 std::int32_t dl_pop(StreamModule* self, StreamHead* stream) {
-    unlinkModule(self, stream);
-    if (DlPriv* p = priv(self)) {
-        p->~DlPriv();
-        clistFree(p);
-    }
-    self->priv = nullptr;
+    popWithPriv<DlPriv>(self, stream);
     return 0;
 }
 
@@ -148,12 +130,8 @@ void emptyQueues(DlPriv* p) {
 
 std::int32_t dl_open(StreamModule* self) {
     DlPriv* p = priv(self);
-    if (p->flags & 1) return -1;
-    std::int32_t r = belowOpen(self);
+    std::int32_t r = openAbove(self, p->flags);
     if (r != 0) return r;
-    p->flags |= 1;
-    self->handle1 = self->below->handle1;
-    self->handle2 = self->below->handle2;
     emptyQueues(p);
     p->core.open();
     return 0;
@@ -173,8 +151,7 @@ std::int32_t dl_nread(StreamModule* self) {
     pump(self);
     if (p->received->total > 0) return p->received->total;
     if (p->core.dead()) return -1;
-    StreamModule* b = self->below;
-    if (b->nread(b) < 0) return -1;
+    if (belowNread(self) < 0) return -1;
     return 0;
 }
 
@@ -235,10 +212,6 @@ std::int32_t dl_poll(StreamModule* self) {
     return pump(self);
 }
 
-std::int32_t dl_eof(StreamModule* self) {
-    return belowEof(self);
-}
-
 std::int32_t dl_wait(StreamModule* self, std::int32_t seconds) {
     if (belowEof(self)) return 1;
     return belowWait(self, seconds);
@@ -252,8 +225,7 @@ std::int32_t dl_txroom(StreamModule* self) {
 }
 
 std::int32_t dl_block(StreamModule* self, std::int32_t on) {
-    StreamModule* b = self->below;
-    std::int32_t r = b->block(b, on);
+    std::int32_t r = belowBlock(self, on);
     if (r < 0) return -1;
     priv(self)->core.setBlocking(r != 0);
     return r != 0 ? 1 : 0;
@@ -262,26 +234,6 @@ std::int32_t dl_block(StreamModule* self, std::int32_t on) {
 std::int32_t dl_dgram(StreamModule* self, std::int32_t on) {
     priv(self)->core.setDatagram(on != 0);
     return on ? 1 : 0;
-}
-
-std::int32_t dl_listen(StreamModule* self, std::int32_t arg) {
-    return self->below->listen(self->below, arg);
-}
-
-std::int32_t dl_connect(StreamModule* self) {
-    return self->below->connect(self->below);
-}
-
-std::int32_t dl_disconnect(StreamModule* self) {
-    return self->below->disconnect(self->below);
-}
-
-std::int32_t dl_prod(StreamModule* self) {
-    return self->below->prod(self->below);
-}
-
-std::int32_t dl_reserved(StreamModule*) {
-    return 0;
 }
 
 DlPriv* onStream(StreamHead* stream, StreamModule* module) {
@@ -303,13 +255,13 @@ StreamModule* dl_module() {
     m->writev = dl_writev;
     m->poll = dl_poll;
     m->nread = dl_nread;
-    m->eof = dl_eof;
-    m->listen = dl_listen;
-    m->connect = dl_connect;
-    m->disconnect = dl_disconnect;
-    m->prod = dl_prod;
+    m->eof = belowEof;
+    m->listen = belowListen;
+    m->connect = belowConnect;
+    m->disconnect = belowDisconnect;
+    m->prod = belowProd;
     m->wait = dl_wait;
-    m->reserved = dl_reserved;
+    m->reserved = slotNothing;
     m->block = dl_block;
     m->dgram = dl_dgram;
     m->txroom = dl_txroom;

@@ -14,36 +14,24 @@ MserialPriv* priv(StreamModule* self) {
 }
 
 std::int32_t ms_push(StreamModule* self, StreamHead* stream) {
-    MserialPriv* p = static_cast<MserialPriv*>(clistAlloc(sizeof(MserialPriv)));
-    *p = MserialPriv{};
-    self->priv = p;
-    linkModule(self, stream);
-    p->flags = 0;
-    p->blocking = 0;
+    MserialPriv* p = pushWithPriv<MserialPriv>(self, stream);
     p->rxq = qcreate(stream->pool);
     return 0;
 }
 
 std::int32_t ms_pop(StreamModule* self, StreamHead* stream) {
-    MserialPriv* p = priv(self);
-    unlinkModule(self, stream);
-    if (p) {
+    if (MserialPriv* p = priv(self)) {
         qflush(p->rxq);
         qfree(p->rxq);
-        clistFree(p);
     }
-    self->priv = nullptr;
+    popWithPriv<MserialPriv>(self, stream);
     return 0;
 }
 
 std::int32_t ms_open(StreamModule* self) {
     MserialPriv* p = priv(self);
-    if (p->flags & 1) return -1;
-    std::int32_t r = belowOpen(self);
+    std::int32_t r = openAbove(self, p->flags);
     if (r != 0) return r;
-    p->flags |= 1;
-    self->handle1 = self->below->handle1;
-    self->handle2 = self->below->handle2;
     qflush(p->rxq);
     ser_setpmint(p->cvec);
     for (int i = 0; i < 4; ++i)
@@ -98,10 +86,6 @@ std::int32_t ms_write(StreamModule* self, const void* bytes, std::int32_t n) {
     return ser_write(priv(self)->port, bytes, n);
 }
 
-std::int32_t ms_writev(StreamModule* self, const IoPiece* pieces, std::int32_t count) {
-    return belowWritev(self, pieces, count);
-}
-
 std::int32_t ms_poll(StreamModule* self) {
     MserialPriv* p = priv(self);
     return ser_readq(p->port, p->rxq);
@@ -118,9 +102,6 @@ std::int32_t ms_eof(StreamModule* self) {
     return ser_linedrop(priv(self)->port);
 }
 
-std::int32_t ms_zero(StreamModule*) {
-    return 0;
-}
 std::int32_t ms_listen(StreamModule*, std::int32_t) {
     return 0;
 }
@@ -149,10 +130,6 @@ std::int32_t ms_block(StreamModule* self, std::int32_t on) {
     if (r < 0) return -1;
     p->blocking = r != 0;
     return p->blocking;
-}
-
-std::int32_t ms_dgram(StreamModule*, std::int32_t on) {
-    return on ? 1 : 0;
 }
 
 std::int32_t ms_txroom(StreamModule* self) {
@@ -192,18 +169,18 @@ StreamModule* ms_module() {
     m->read = ms_read;
     m->readq = ms_readq;
     m->write = ms_write;
-    m->writev = ms_writev;
+    m->writev = belowWritev;
     m->poll = ms_poll;
     m->nread = ms_nread;
     m->eof = ms_eof;
     m->listen = ms_listen;
-    m->connect = ms_zero;
-    m->disconnect = ms_zero;
-    m->prod = ms_zero;
+    m->connect = slotNothing;
+    m->disconnect = slotNothing;
+    m->prod = slotNothing;
     m->wait = ms_wait;
-    m->reserved = ms_zero;
+    m->reserved = slotNothing;
     m->block = ms_block;
-    m->dgram = ms_dgram;
+    m->dgram = slotAnyMode;
     m->txroom = ms_txroom;
     return m;
 }

@@ -37,11 +37,8 @@ public:
 private:
     template <class Slot, class... Args>
     std::int32_t call(const char* name, Slot StreamModule::*slot, Args... args) {
-        StreamModule* m = stream_->top;
-        if (!m || !(m->*slot)) return missing(name);
-        return (m->*slot)(m, args...);
+        return callSlot(stream_->top, name, slot, args...);
     }
-    static std::int32_t missing(const char* slot);
 
     StreamHead* stream_;
 };

@@ -2,65 +2,6 @@
 
 #include "comms/Clist.h"
 
-StreamModule* newModuleRecord() {
-    StreamModule* m = static_cast<StreamModule*>(clistAlloc(sizeof(StreamModule)));
-    *m = StreamModule{};
-    m->magic = STREAM_MODULE_MAGIC;
-    m->handle1 = -1;
-    m->handle2 = -1;
-    return m;
-}
-
-void linkModule(StreamModule* module, StreamHead* stream) {
-    module->stream = stream;
-    module->below = stream->top;
-    stream->top = module;
-}
-
-void unlinkModule(StreamModule* module, StreamHead* stream) {
-    stream->top = module->below;
-    module->stream = nullptr;
-    module->below = nullptr;
-}
-
-bool moduleOnStream(const StreamHead* stream, const StreamModule* module) {
-    if (!stream || !module) return false;
-    for (const StreamModule* m = stream->top; m; m = m->below)
-        if (m == module) return true;
-    return false;
-}
-
-void badStreamOp(const char* slot) {
-    clistPanic("bad `%s' function in stream\n", slot);
-}
-
-std::int32_t belowOpen(StreamModule* self) {
-    StreamModule* b = self->below;
-    if (!b || !b->open) {
-        badStreamOp("open");
-        return -1;
-    }
-    return b->open(b);
-}
-
-std::int32_t belowClose(StreamModule* self) {
-    StreamModule* b = self->below;
-    if (!b || !b->close) {
-        badStreamOp("close");
-        return -1;
-    }
-    return b->close(b);
-}
-
-std::int32_t belowWritev(StreamModule* self, const IoPiece* pieces, std::int32_t count) {
-    StreamModule* b = self->below;
-    if (!b || !b->writev) {
-        badStreamOp("writev");
-        return -1;
-    }
-    return b->writev(b, pieces, count);
-}
-
 namespace {
 
 std::int32_t head_push(StreamModule* self, StreamHead* stream) {
@@ -77,16 +18,6 @@ std::int32_t head_pop(StreamModule* self, StreamHead* stream) {
     stream->pool = nullptr;
     clistFree(self->priv);
     self->priv = nullptr;
-    return 0;
-}
-
-std::int32_t head_open(StreamModule*) {
-    return 0;
-}
-std::int32_t head_close(StreamModule*) {
-    return 0;
-}
-std::int32_t head_poll(StreamModule*) {
     return 0;
 }
 
@@ -133,12 +64,12 @@ StreamModule* headModule() {
     StreamModule* m = newModuleRecord();
     m->push = head_push;
     m->pop = head_pop;
-    m->open = head_open;
-    m->close = head_close;
+    m->open = slotNothing;
+    m->close = slotNothing;
     m->read = head_read;
     m->readq = head_readq;
     m->write = head_write;
-    m->poll = head_poll;
+    m->poll = slotNothing;
     m->nread = head_nread;
     m->eof = head_eof;
     m->listen = head_listen;

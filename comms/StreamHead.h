@@ -14,6 +14,3 @@ struct StreamHead {
 StreamHead* newStreamHead();
 void deleteStreamHead(StreamHead* stream);
 StreamModule* headModule();
-
-// "bad `<slot>' function in stream" through the panic hook.
-void badStreamOp(const char* slot);

@@ -3,11 +3,14 @@
 // called with the module itself first. Users call the top module; each module calls the one
 // below through `below` where it needs to.
 
+#include "comms/Clist.h"
+
 #include <cstdint>
+#include <new>
+#include <utility>
 
 struct StreamHead;
 struct StreamModule;
-struct CLIST;
 
 constexpr std::uint32_t STREAM_MODULE_MAGIC = 0xFEED;
 
@@ -56,11 +59,72 @@ StreamModule* newModuleRecord();
 void linkModule(StreamModule* module, StreamHead* stream);
 void unlinkModule(StreamModule* module, StreamHead* stream);
 
+// Push and pop for a module whose private data is a `Priv`: made in a block from the allocation
+// hook (value-initialised, or from `args`) before the module is linked, destroyed and given back
+// after it is unlinked.
+template <class Priv, class... Args>
+Priv* pushWithPriv(StreamModule* self, StreamHead* stream, Args&&... args) {
+    Priv* p = new (clistAlloc(sizeof(Priv))) Priv{std::forward<Args>(args)...};
+    self->priv = p;
+    linkModule(self, stream);
+    return p;
+}
+template <class Priv>
+void popWithPriv(StreamModule* self, StreamHead* stream) {
+    unlinkModule(self, stream);
+    if (Priv* p = static_cast<Priv*>(self->priv)) {
+        p->~Priv();
+        clistFree(p);
+    }
+    self->priv = nullptr;
+}
+
+// Push and pop for a module without private data: the linking alone.
+std::int32_t pushLinkOnly(StreamModule* self, StreamHead* stream);
+std::int32_t popLinkOnly(StreamModule* self, StreamHead* stream);
+
 // The module among the stream's modules, walking down from the top; false when absent.
 bool moduleOnStream(const StreamHead* stream, const StreamModule* module);
 
-// Calls of the module below for the slots a module passes on. A slot the module below lacks
-// ends the program through the panic hook, naming the slot.
+// "bad `<slot>' function in stream" through the panic hook.
+void badStreamOp(const char* slot);
+
+// Calls a slot of `module`; a null module or slot goes to badStreamOp, naming the slot, and
+// gives -1 should the panic hook return.
+template <class Slot, class... Args>
+std::int32_t callSlot(StreamModule* module, const char* name, Slot StreamModule::*slot,
+                      Args... args) {
+    if (!module || !(module->*slot)) {
+        badStreamOp(name);
+        return -1;
+    }
+    return (module->*slot)(module, args...);
+}
+
+// Calls of the module below for the slots a module passes on, through callSlot. Each has its
+// slot's signature, so that a module that only passes a slot on puts the call in the slot.
 std::int32_t belowOpen(StreamModule* self);
 std::int32_t belowClose(StreamModule* self);
+std::int32_t belowRead(StreamModule* self, void* buffer, std::int32_t n);
+std::int32_t belowReadq(StreamModule* self, CLIST* target);
+std::int32_t belowWrite(StreamModule* self, const void* bytes, std::int32_t n);
 std::int32_t belowWritev(StreamModule* self, const IoPiece* pieces, std::int32_t count);
+std::int32_t belowPoll(StreamModule* self);
+std::int32_t belowNread(StreamModule* self);
+std::int32_t belowEof(StreamModule* self);
+std::int32_t belowListen(StreamModule* self, std::int32_t arg);
+std::int32_t belowConnect(StreamModule* self);
+std::int32_t belowDisconnect(StreamModule* self);
+std::int32_t belowProd(StreamModule* self);
+std::int32_t belowWait(StreamModule* self, std::int32_t seconds);
+std::int32_t belowBlock(StreamModule* self, std::int32_t on);
+std::int32_t belowTxroom(StreamModule* self);
+
+// The open that every module above the line begins with: -1 when bit 0 of its `flags` says it is
+// open already; else the module below is opened and, when that gives 0, the bit is set and the
+// below's handle identifiers are taken over. The below's result otherwise.
+std::int32_t openAbove(StreamModule* self, std::int32_t& flags);
+
+// Slots with nothing to do: 0; and a mode switch that takes any mode, giving it back as 0 or 1.
+std::int32_t slotNothing(StreamModule* self);
+std::int32_t slotAnyMode(StreamModule* self, std::int32_t on);

@@ -32,17 +32,6 @@ struct FuzzLine {
 };
 FuzzLine line;
 
-std::int32_t lineNop(StreamModule*) {
-    return 0;
-}
-std::int32_t linePush(StreamModule* self, StreamHead* stream) {
-    linkModule(self, stream);
-    return 0;
-}
-std::int32_t linePop(StreamModule* self, StreamHead* stream) {
-    unlinkModule(self, stream);
-    return 0;
-}
 std::int32_t lineReadq(StreamModule*, CLIST* target) {
     std::size_t n = line.size - line.at < line.chunk ? line.size - line.at : line.chunk;
     std::int32_t stored = qwrite(target, line.data + line.at, static_cast<std::int32_t>(n));
@@ -62,23 +51,20 @@ std::int32_t lineWait(StreamModule*, std::int32_t) {
 std::int32_t lineTxroom(StreamModule*) {
     return 4096;
 }
-std::int32_t lineBlock(StreamModule*, std::int32_t on) {
-    return on ? 1 : 0;
-}
 
 StreamModule* lineModule() {
     StreamModule* m = newModuleRecord();
-    m->push = linePush;
-    m->pop = linePop;
-    m->open = lineNop;
-    m->close = lineNop;
+    m->push = pushLinkOnly;
+    m->pop = popLinkOnly;
+    m->open = slotNothing;
+    m->close = slotNothing;
     m->readq = lineReadq;
     m->write = lineWrite;
-    m->poll = lineNop;
+    m->poll = slotNothing;
     m->nread = lineNread;
-    m->eof = lineNop;
+    m->eof = slotNothing;
     m->wait = lineWait;
-    m->block = lineBlock;
+    m->block = slotAnyMode;
     m->txroom = lineTxroom;
     return m;
 }

@@ -20,16 +20,15 @@ PtyLine::~PtyLine() {
 bool PtyLine::open(std::string& error) {
     if (fd_ >= 0) return true;
     int fd = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
+    auto failed = [&] {
         error = label_ + ": pty: " + std::strerror(errno);
+        if (fd >= 0) ::close(fd);
         return false;
-    }
+    };
+    if (fd < 0) return failed();
     char name[128];
-    if (::grantpt(fd) != 0 || ::unlockpt(fd) != 0 || ::ptsname_r(fd, name, sizeof name) != 0) {
-        error = label_ + ": pty: " + std::strerror(errno);
-        ::close(fd);
-        return false;
-    }
+    if (::grantpt(fd) != 0 || ::unlockpt(fd) != 0 || ::ptsname_r(fd, name, sizeof name) != 0)
+        return failed();
     // The slave is a raw 8-bit line, as a modem cable would be.
     termios t{};
     if (::tcgetattr(fd, &t) == 0) {

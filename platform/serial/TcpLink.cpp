@@ -1,5 +1,7 @@
 #include "platform/serial/TcpLink.h"
 
+#include "platform/serial/NonBlockingIo.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -127,7 +129,7 @@ std::size_t TcpLink::read(std::uint8_t* buffer, std::size_t n) {
     if (got > 0) return static_cast<std::size_t>(got);
     if (got == 0)
         fail("connection closed by peer");
-    else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+    else if (!transientIoError(errno))
         fail(std::strerror(errno));
     return 0;
 }
@@ -135,16 +137,10 @@ std::size_t TcpLink::read(std::uint8_t* buffer, std::size_t n) {
 std::size_t TcpLink::write(const std::uint8_t* bytes, std::size_t n) {
     blocked_ = false;
     if (progress() != State::Up || n == 0) return 0;
-    ssize_t put = ::send(fd_, bytes, n, MSG_DONTWAIT | MSG_NOSIGNAL);
-    if (put >= 0) {
-        blocked_ = static_cast<std::size_t>(put) < n;
-        return static_cast<std::size_t>(put);
-    }
-    if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
-        blocked_ = true;
-    else
-        fail(std::strerror(errno));
-    return 0;
+    WriteOutcome w = writeOutcome(::send(fd_, bytes, n, MSG_DONTWAIT | MSG_NOSIGNAL), n);
+    blocked_ = w.blocked;
+    if (w.failed) fail(std::strerror(errno));
+    return w.taken;
 }
 
 } // namespace platform

@@ -1,5 +1,7 @@
 #include "platform/serial/TtyLine.h"
 
+#include "platform/serial/NonBlockingIo.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -46,27 +48,21 @@ bool TtyLine::open(std::string& error) {
     fd_ = -1;
     broken_ = false;
     int fd = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
+    auto failed = [&] {
         error = "tty:" + path_ + ": " + std::strerror(errno);
+        if (fd >= 0) ::close(fd);
         return false;
-    }
+    };
+    if (fd < 0) return failed();
     termios t{};
-    if (::tcgetattr(fd, &t) != 0) {
-        error = "tty:" + path_ + ": " + std::strerror(errno);
-        ::close(fd);
-        return false;
-    }
+    if (::tcgetattr(fd, &t) != 0) return failed();
     ::cfmakeraw(&t);
     t.c_cflag &= ~(CSIZE | PARENB | CSTOPB | CRTSCTS | HUPCL);
     t.c_cflag |= CS8 | CLOCAL | CREAD;
     t.c_iflag &= ~(IXON | IXOFF | IXANY);
     t.c_cc[VMIN] = 0;
     t.c_cc[VTIME] = 0;
-    if (::tcsetattr(fd, TCSANOW, &t) != 0) {
-        error = "tty:" + path_ + ": " + std::strerror(errno);
-        ::close(fd);
-        return false;
-    }
+    if (::tcsetattr(fd, TCSANOW, &t) != 0) return failed();
     fd_ = fd;
     applyRate();
     applyControl();
@@ -108,24 +104,17 @@ std::size_t TtyLine::read(std::uint8_t* buffer, std::size_t n) {
     if (fd_ < 0 || broken_ || n == 0) return 0;
     ssize_t got = ::read(fd_, buffer, n);
     if (got > 0) return static_cast<std::size_t>(got);
-    if (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
-        broken_ = true; // device gone
+    if (got < 0 && !transientIoError(errno)) broken_ = true; // device gone
     return 0;
 }
 
 std::size_t TtyLine::write(const std::uint8_t* bytes, std::size_t n) {
     blocked_ = false;
     if (fd_ < 0 || broken_ || n == 0) return 0;
-    ssize_t put = ::write(fd_, bytes, n);
-    if (put >= 0) {
-        blocked_ = static_cast<std::size_t>(put) < n;
-        return static_cast<std::size_t>(put);
-    }
-    if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
-        blocked_ = true;
-    else
-        broken_ = true;
-    return 0;
+    WriteOutcome w = writeOutcome(::write(fd_, bytes, n), n);
+    blocked_ = w.blocked;
+    if (w.failed) broken_ = true;
+    return w.taken;
 }
 
 ModemStatus TtyLine::status() {

@@ -7,12 +7,14 @@
 // the stack says so instead of waiting.
 
 #include "CommsTestSupport.h"
+#include "comms/Kq417dl.h"
 #include "comms/SerialStackProvider.h"
 #include "comms/StreamHandle.h"
 #include "framework/Messages.h"
 #include "platform/core/Clock.h"
 #include "platform/serial/PtyLine.h"
 #include "platform/serial/TtyLine.h"
+#include "support/DialSettings.h"
 #include "support/FarEnd.h"
 #include "support/RouterTraffic.h"
 #include "support/SimClock.h"
@@ -32,11 +34,6 @@ namespace {
 
 using Steady = std::chrono::steady_clock;
 
-char arg0[] = "client";
-char arg1[] = "-cvec";
-char arg2[] = "96";
-char* args[] = {arg0, arg1, arg2, nullptr};
-
 // Nothing listens there: the far end is the service itself.
 const char* const tcpCommand = "tcp 127.0.0.1 4000";
 
@@ -51,19 +48,6 @@ bool within(Done done) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
-}
-
-LinkConfig dialConfig() {
-    LinkConfig config;
-    config.argc = 3;
-    config.argv = args;
-    config.port = 0;
-    config.speed = 38400;
-    config.timeout = 10;
-    config.init = "ATZ";
-    config.prefix = "atdt";
-    config.number = "5551234";
-    return config;
 }
 
 enum class BackEnd { Pty, Tty };
@@ -82,13 +66,6 @@ void PrintTo(const Case& c, std::ostream* os) {
 
 class BackEndEndToEnd : public ::testing::TestWithParam<Case>, public SerialTest {
 protected:
-    BackEndEndToEnd() {
-        for (std::size_t i = 0; i < 12; ++i) {
-            up.push_back(record(i, 1 + i * 150));
-            down.push_back(record(i + 100, 2070 - i * 160)); // the first all but fills an envelope
-        }
-    }
-
     void SetUp() override {
         platform::attachLine(0, nullptr); // the environment chooses
         // Unpaced, so that the test stays fast whatever the caller's environment says.
@@ -161,9 +138,9 @@ protected:
         EXPECT_EQ(far->terminalCommand(), tcpCommand);
     }
 
-    std::vector<std::string> up, down;
+    const std::vector<std::string> up = recordsUp(), down = recordsDown();
     StreamHandle stream; // outlives the provider, which pops what is left of its modules
-    SerialStackProvider provider{dialConfig(), nullptr, String(tcpCommand)};
+    SerialStackProvider provider{dialSettings(), nullptr, String(tcpCommand)};
     SerialModule* lineHolder = nullptr;
     std::unique_ptr<FarEnd> far;
     int master = -1;
@@ -188,18 +165,19 @@ TEST_P(BackEndEndToEnd, DialsLinksAndCarriesEnvelopesBothWays) {
     ASSERT_EQ(client.exchange(restUp, down.size() - 6, allDone, std::chrono::seconds(10)), "");
 
     EXPECT_TRUE(client.received() == down);
-    std::vector<std::string> atFar = far->received();
-    std::vector<std::string> expected = envelopesOf<A2P>(up);
-    ASSERT_EQ(atFar.size(), expected.size());
-    for (std::size_t i = 0; i < expected.size(); ++i)
-        EXPECT_TRUE(unnumbered(atFar[i]) == unnumbered(expected[i]))
-            << "envelope " << i << ": " << atFar[i].size() << " bytes for " << expected[i].size();
-    // A clean line: every byte through unchanged, so nothing was refused or sent again.
+    ASSERT_NO_FATAL_FAILURE(expectEnvelopesOfUp(far->received(), up));
+    // A clean line: every byte through unchanged, so no frame arrived damaged or out of turn at
+    // either end. On a loaded machine the client may still refuse a frame for want of room, and
+    // the far end then goes back and sends it again; nothing else may make it go back.
     LinkPeer::Stats stats = far->stats();
     EXPECT_EQ(stats.badFrames, 0);
     EXPECT_EQ(stats.duplicates, 0);
-    EXPECT_EQ(stats.resent, 0);
-    EXPECT_EQ(stats.goBacks, 0);
+    EXPECT_EQ(stats.outOfOrder, 0);
+    const LinkCounters& mine = dl_core(stream.head()->top)->counters();
+    EXPECT_EQ(mine.crcErrors, 0);
+    EXPECT_EQ(mine.sequenceErrors, 0);
+    EXPECT_LE(stats.goBacks, mine.tooBig) << "resent " << stats.resent << ", client timer runs "
+                                          << mine.timerExpiries << ", far ENQs " << stats.enqsSent;
     EXPECT_LT(Steady::now() - connected, std::chrono::seconds(5));
     EXPECT_EQ(provider.drain(), 0);
 

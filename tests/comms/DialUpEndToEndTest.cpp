@@ -8,6 +8,7 @@
 #include "comms/StreamHandle.h"
 #include "framework/Messages.h"
 #include "platform/serial/VirtualModem.h"
+#include "support/DialSettings.h"
 #include "support/LinkServer.h"
 #include "support/RouterTraffic.h"
 #include "support/SimClock.h"
@@ -29,35 +30,17 @@ std::int64_t modemMs() {
         .count();
 }
 
-char arg0[] = "client";
-char arg1[] = "-cvec";
-char arg2[] = "96";
-char* args[] = {arg0, arg1, arg2, nullptr};
-
 TEST(DialUpEndToEnd, EnvelopesBothWaysOverTheVirtualModem) {
     SerialTest machine;
     platform::attachLine(0, nullptr); // the virtual modem, the default line
     ::unsetenv("PARLOMEX_COM1");
 
-    std::vector<std::string> up, down;
-    for (std::size_t i = 0; i < 12; ++i) {
-        up.push_back(record(i, 1 + i * 150));
-        down.push_back(record(i + 100, 2070 - i * 160)); // the first all but fills an envelope
-    }
+    const std::vector<std::string> up = recordsUp(), down = recordsDown();
     LinkServer server(envelopesOf<P2A>(down));
 
-    LinkConfig config;
-    config.argc = 3;
-    config.argv = args;
-    config.port = 0;
-    config.speed = 38400;
-    config.timeout = 10;
-    config.init = "ATZ";
-    config.prefix = "atdt";
-    config.number = "5551234";
     String command("tcp 127.0.0.1 ");
     command.append(std::to_string(server.port()).c_str());
-    SerialStackProvider provider(config, nullptr, command);
+    SerialStackProvider provider(dialSettings(), nullptr, command);
 
     StreamHandle stream;
     SerialModule* lineHolder = nullptr;
@@ -76,13 +59,7 @@ TEST(DialUpEndToEnd, EnvelopesBothWaysOverTheVirtualModem) {
         "");
     EXPECT_EQ(client.received().size(), down.size());
     EXPECT_TRUE(client.received() == down);
-    std::vector<std::string> atServer = server.received();
-    std::vector<std::string> expected = envelopesOf<A2P>(up);
-    ASSERT_EQ(atServer.size(), expected.size());
-    for (std::size_t i = 0; i < expected.size(); ++i)
-        EXPECT_TRUE(unnumbered(atServer[i]) == unnumbered(expected[i]))
-            << "envelope " << i << ": " << atServer[i].size() << " bytes for "
-            << expected[i].size();
+    ASSERT_NO_FATAL_FAILURE(expectEnvelopesOfUp(server.received(), up));
 
     EXPECT_LT(Steady::now() - connected, std::chrono::seconds(5));
     EXPECT_EQ(provider.drain(), 0);

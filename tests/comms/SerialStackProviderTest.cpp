@@ -9,6 +9,7 @@
 #include "comms/SerialModule.h"
 #include "comms/StreamHandle.h"
 #include "platform/serial/ScriptedModem.h"
+#include "support/DialSettings.h"
 #include "support/LinkBytes.h"
 #include "support/LinkPeer.h"
 #include "support/SimClock.h"
@@ -23,24 +24,6 @@ int idleCalls = 0;
 int countingIdle() {
     ++idleCalls;
     return 0;
-}
-
-char arg0[] = "client";
-char arg1[] = "-cvec";
-char arg2[] = "96";
-char* args[] = {arg0, arg1, arg2, nullptr};
-
-LinkConfig settings(std::uint16_t port = 0) {
-    LinkConfig c;
-    c.argc = 3;
-    c.argv = args;
-    c.port = port;
-    c.speed = 38400;
-    c.timeout = 10;
-    c.init = "ATZ";
-    c.prefix = "atdt";
-    c.number = "5551234";
-    return c;
 }
 
 const String command("tcp 127.0.0.1 7018");
@@ -59,7 +42,7 @@ protected:
 };
 
 TEST_F(Provider, StartStacksTheLinkOnTheDiallerOnTheSerialLine) {
-    SerialStackProvider p(settings(), &countingIdle, command);
+    SerialStackProvider p(dialSettings(), &countingIdle, command);
     StreamHandle h;
     SerialModule* cell = nullptr;
     ASSERT_EQ(p.start(&h, &cell), nullptr);
@@ -93,7 +76,7 @@ TEST_F(Provider, StartStacksTheLinkOnTheDiallerOnTheSerialLine) {
 }
 
 TEST_F(Provider, APortAboveFourFailsTheStartAndLeavesNothingOnTheStream) {
-    SerialStackProvider p(settings(5), nullptr, command);
+    SerialStackProvider p(dialSettings(5), nullptr, command);
     StreamHandle h;
     SerialModule* cell = nullptr;
     EXPECT_STREQ(p.start(&h, &cell), "Serial configuration failed");
@@ -101,13 +84,13 @@ TEST_F(Provider, APortAboveFourFailsTheStartAndLeavesNothingOnTheStream) {
     EXPECT_EQ(modules(h).size(), 1u);
     EXPECT_EQ(p.serialModule(), nullptr);
     // A missing port setting comes as COM 0, port index 65535.
-    SerialStackProvider none(settings(0xFFFF), nullptr, command);
+    SerialStackProvider none(dialSettings(0xFFFF), nullptr, command);
     EXPECT_STREQ(none.start(&h, &cell), "Serial configuration failed");
     EXPECT_EQ(modules(h).size(), 1u);
 }
 
 TEST_F(Provider, PortFourIsTakenHereAndRefusedWhenTheStreamOpens) {
-    SerialStackProvider p(settings(4), nullptr, command);
+    SerialStackProvider p(dialSettings(4), nullptr, command);
     StreamHandle h;
     SerialModule* cell = nullptr;
     ASSERT_EQ(p.start(&h, &cell), nullptr);
@@ -117,7 +100,7 @@ TEST_F(Provider, PortFourIsTakenHereAndRefusedWhenTheStreamOpens) {
 
 TEST_F(Provider, Com2TakesItsDefaultBaseAndInterruptLine) {
     platform::attachLine(1, std::make_shared<platform::MemoryLine>());
-    SerialStackProvider p(settings(1), nullptr, command);
+    SerialStackProvider p(dialSettings(1), nullptr, command);
     StreamHandle h;
     ASSERT_EQ(p.start(&h, nullptr), nullptr);
     ASSERT_EQ(h.open(), 0);
@@ -130,7 +113,7 @@ TEST_F(Provider, Com2TakesItsDefaultBaseAndInterruptLine) {
 }
 
 TEST_F(Provider, LinkOperationsNeedAStartedStack) {
-    SerialStackProvider p(settings(), nullptr, command);
+    SerialStackProvider p(dialSettings(), nullptr, command);
     EXPECT_EQ(p.online(), -1);
     EXPECT_EQ(p.drain(), -1);
     EXPECT_EQ(p.resume(), -1);
@@ -138,7 +121,7 @@ TEST_F(Provider, LinkOperationsNeedAStartedStack) {
 }
 
 TEST_F(Provider, OnlineNumbersTheLinkFromZeroAgain) {
-    SerialStackProvider p(settings(), nullptr, command);
+    SerialStackProvider p(dialSettings(), nullptr, command);
     StreamHandle h;
     ASSERT_EQ(p.start(&h, nullptr), nullptr);
     ASSERT_EQ(h.open(), 0);
@@ -154,7 +137,7 @@ TEST_F(Provider, OnlineNumbersTheLinkFromZeroAgain) {
 }
 
 TEST_F(Provider, SuspendReleasesThePortWithTheCallUpAndResumeTakesItBack) {
-    SerialStackProvider p(settings(), nullptr, command);
+    SerialStackProvider p(dialSettings(), nullptr, command);
     StreamHandle h;
     ASSERT_EQ(p.start(&h, nullptr), nullptr);
     ASSERT_EQ(h.open(), 0);
@@ -171,7 +154,7 @@ TEST_F(Provider, SuspendReleasesThePortWithTheCallUpAndResumeTakesItBack) {
 
 TEST_F(Provider, DestroyingAStartedProviderTakesItsModulesOffTheStream) {
     StreamHandle h;
-    auto p = std::make_unique<SerialStackProvider>(settings(), nullptr, command);
+    auto p = std::make_unique<SerialStackProvider>(dialSettings(), nullptr, command);
     ASSERT_EQ(p->start(&h, nullptr), nullptr);
     p.reset();
     EXPECT_EQ(modules(h).size(), 1u);
@@ -187,7 +170,7 @@ TEST_F(Provider, DialLinkDrainAndHangUp) {
         .on("at\r", "\r\nOK\r\n")
         .on("atdt5551234\r", "\r\nCONNECT 38400\r\nascend% ", 1)
         .on("tcp 127.0.0.1 7018\r", "");
-    SerialStackProvider p(settings(), &countingIdle, command);
+    SerialStackProvider p(dialSettings(), &countingIdle, command);
     StreamHandle h;
     SerialModule* cell = nullptr;
     ASSERT_EQ(p.start(&h, &cell), nullptr);

@@ -2,6 +2,7 @@
 #include "comms/ModuleHolder.h"
 #include "comms/StreamHandle.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -30,6 +31,14 @@ StreamModule* plainModule() {
         self->priv = nullptr;
         return 0;
     };
+    return m;
+}
+
+// A module with the linking alone and no other slot.
+StreamModule* linkOnlyModule() {
+    StreamModule* m = newModuleRecord();
+    m->push = pushLinkOnly;
+    m->pop = popLinkOnly;
     return m;
 }
 
@@ -93,6 +102,54 @@ TEST(Stream, HeadModuleReportsNreadAndEofButAnswersZero) {
         "bad `listen' function in stream\n", "bad `prod' function in stream\n",
         "bad `readq' function in stream\n"};
     EXPECT_EQ(reports, expected);
+}
+
+TEST(Stream, PassingASlotDownToAModuleWithoutItPanicsByName) {
+    PanicTrap trap;
+    StreamHandle h;
+    ModuleHolder bare(&linkOnlyModule), top(&linkOnlyModule);
+    ASSERT_EQ(h.push(bare), 0);
+    ASSERT_EQ(h.push(top), 0);
+    StreamModule* m = top.module();
+    char buf[4] = {};
+    struct Case {
+        const char* slot;
+        std::function<std::int32_t()> call;
+    };
+    const Case cases[] = {
+        {"open", [&] { return belowOpen(m); }},
+        {"close", [&] { return belowClose(m); }},
+        {"read", [&] { return belowRead(m, buf, 4); }},
+        {"readq", [&] { return belowReadq(m, nullptr); }},
+        {"write", [&] { return belowWrite(m, buf, 4); }},
+        {"writev", [&] { return belowWritev(m, nullptr, 0); }},
+        {"poll", [&] { return belowPoll(m); }},
+        {"nread", [&] { return belowNread(m); }},
+        {"eof", [&] { return belowEof(m); }},
+        {"listen", [&] { return belowListen(m, 0); }},
+        {"connect", [&] { return belowConnect(m); }},
+        {"disconnect", [&] { return belowDisconnect(m); }},
+        {"prod", [&] { return belowProd(m); }},
+        {"wait", [&] { return belowWait(m, 1); }},
+        {"block", [&] { return belowBlock(m, 1); }},
+        {"txroom", [&] { return belowTxroom(m); }},
+    };
+    for (const Case& c : cases) {
+        try {
+            c.call();
+            ADD_FAILURE() << c.slot;
+        } catch (const Panic& p) {
+            EXPECT_EQ(std::string(p.what()),
+                      std::string("bad `") + c.slot + "' function in stream\n");
+        }
+    }
+    std::int32_t flags = 0;
+    EXPECT_THROW(openAbove(m, flags), Panic);
+    EXPECT_EQ(flags, 0);
+    flags = 1;
+    EXPECT_EQ(openAbove(m, flags), -1); // open already: the module below is not asked
+    EXPECT_EQ(h.pop(), 0);
+    EXPECT_EQ(h.pop(), 0);
 }
 
 TEST(Stream, PushingAHeadModuleOntoAStreamPanics) {

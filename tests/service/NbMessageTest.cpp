@@ -22,215 +22,162 @@ void fill(char (&buf)[N], char c) {
 
 const std::uint8_t kBody[10] = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0};
 
-// A message of the type with every field it carries at its longest,
-// transcribed from the service's table of types.
+// The layouts of the service's table of types: the types that share each, how a message of
+// them gets every field it carries at its longest, and the encoded length of that message from
+// the byte layout (texts at n - 1 chars). Types of no layout (17, 18, 21, 40, 53 and unknown
+// ones) carry no fields and encode to the type byte alone.
+struct Layout {
+    std::vector<int> types;
+    int length;
+    void (*set)(NbMessage& m);
+};
+
+const std::vector<Layout>& layouts() {
+    static const std::vector<Layout> table = {
+        {{0},
+         516,
+         [](NbMessage& m) {
+             auto& p = m.u.player;
+             p.id = -7;
+             fill(p.nickname, 'N');
+             fill(p.password, 'P');
+             p.suspect = 'S';
+             p.blacklisted = char(200);
+             fill(p.firstname, 'F');
+             fill(p.lastname, 'L');
+             fill(p.address1, '1');
+             fill(p.address2, '2');
+             fill(p.address3, '3');
+             fill(p.address4, '4');
+             fill(p.postcode, 'Z');
+             fill(p.cv, 'C');
+             fill(p.callbacknumber, '9');
+             p.sendmarketing = 'Y';
+         }},
+        {{1, 2, 3, 4, 24, 25, 26, 27},
+         1 + 43 + 4 + 1 + 10,
+         [](NbMessage& m) {
+             fill(m.u.obj.object, 'o');
+             m.u.obj.size = sizeof kBody;
+             m.u.obj.body = kBody;
+         }},
+        {{5},
+         1 + 4 + 130 + 130,
+         [](NbMessage& m) {
+             m.u.open.fid = 3;
+             fill(m.u.open.name, 'n');
+             fill(m.u.open.filter, 'f');
+         }},
+        {{6},
+         13,
+         [](NbMessage& m) {
+             m.u.io.fid = 2;
+             m.u.io.count = 4096;
+             m.u.io.offset = 269;
+         }},
+        {{7}, 5, [](NbMessage& m) { m.u.fid = 12; }},
+        {{8, 9, 10, 13, 14, 32, 33, 34, 47, 52}, 5, [](NbMessage& m) { m.u.id = 123456; }},
+        {{11, 12, 35, 36, 43, 44},
+         1 + 4 + 23 + 130,
+         [](NbMessage& m) {
+             m.u.choice.pid = 44;
+             fill(m.u.choice.nick, 'k');
+             fill(m.u.choice.reason, 'r');
+         }},
+        {{31, 54},
+         1 + 4 + 23,
+         [](NbMessage& m) {
+             m.u.choice.pid = 45;
+             fill(m.u.choice.nick, 'k');
+         }},
+        {{15, 38, 51},
+         1 + 23 + 130,
+         [](NbMessage& m) {
+             fill(m.u.msg.nick, 'k');
+             fill(m.u.msg.text, 't');
+         }},
+        {{16, 45},
+         1 + 4 + 18 + 18,
+         [](NbMessage& m) {
+             m.u.param.pid = 5;
+             fill(m.u.param.name, 'a');
+             fill(m.u.param.value, 'v');
+         }},
+        {{19}, 5, [](NbMessage& m) { m.u.match.offer = 77; }},
+        {{20, 49},
+         9,
+         [](NbMessage& m) {
+             m.u.match.offer = 77;
+             m.u.match.matchid = 78;
+         }},
+        {{50},
+         1 + 4 + 130,
+         [](NbMessage& m) {
+             m.u.match.matchid = 79;
+             fill(m.u.match.reason, 'r');
+         }},
+        {{22, 39, 41, 48},
+         1 + 4 + 23 + 130,
+         [](NbMessage& m) {
+             m.u.leave.id = 8;
+             fill(m.u.leave.nick, 'k');
+             fill(m.u.leave.reason, 'r');
+         }},
+        {{23, 42, 46},
+         1 + 4 + 4 + 23,
+         [](NbMessage& m) {
+             m.u.arrive.id = 9;
+             m.u.arrive.status = -1;
+             fill(m.u.arrive.nick, 'k');
+         }},
+        {{28},
+         13,
+         [](NbMessage& m) {
+             m.u.open.fid = 1;
+             m.u.open.seq = 2;
+             m.u.open.size = 3;
+         }},
+        {{29},
+         1 + 4 + 4 + 1 + 10,
+         [](NbMessage& m) {
+             m.u.io.fid = 4;
+             m.u.io.count = sizeof kBody;
+             m.u.io.data = kBody;
+         }},
+        {{30},
+         9,
+         [](NbMessage& m) {
+             m.u.open.fid = 1;
+             m.u.open.seq = 2;
+         }},
+        {{37},
+         1 + 1 + 130,
+         [](NbMessage& m) {
+             m.u.error.cmd = 250;
+             fill(m.u.error.reason, 'r');
+         }},
+    };
+    return table;
+}
+
+const Layout* layoutOf(int type) {
+    for (const Layout& l : layouts())
+        for (int t : l.types)
+            if (t == type) return &l;
+    return nullptr;
+}
+
+// A message of the type with every field it carries at its longest.
 NbMessage full(int type) {
     NbMessage m{};
     m.type = std::uint8_t(type);
-    auto& u = m.u;
-    switch (type) {
-    case 0:
-        u.player.id = -7;
-        fill(u.player.nickname, 'N');
-        fill(u.player.password, 'P');
-        u.player.suspect = 'S';
-        u.player.blacklisted = char(200);
-        fill(u.player.firstname, 'F');
-        fill(u.player.lastname, 'L');
-        fill(u.player.address1, '1');
-        fill(u.player.address2, '2');
-        fill(u.player.address3, '3');
-        fill(u.player.address4, '4');
-        fill(u.player.postcode, 'Z');
-        fill(u.player.cv, 'C');
-        fill(u.player.callbacknumber, '9');
-        u.player.sendmarketing = 'Y';
-        break;
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-    case 24:
-    case 25:
-    case 26:
-    case 27:
-        fill(u.obj.object, 'o');
-        u.obj.size = sizeof kBody;
-        u.obj.body = kBody;
-        break;
-    case 5:
-        u.open.fid = 3;
-        fill(u.open.name, 'n');
-        fill(u.open.filter, 'f');
-        break;
-    case 6:
-        u.io.fid = 2;
-        u.io.count = 4096;
-        u.io.offset = 269;
-        break;
-    case 7:
-        u.fid = 12;
-        break;
-    case 8:
-    case 9:
-    case 10:
-    case 13:
-    case 14:
-    case 32:
-    case 33:
-    case 34:
-    case 47:
-    case 52:
-        u.id = 123456;
-        break;
-    case 11:
-    case 12:
-    case 35:
-    case 36:
-    case 43:
-    case 44:
-        u.choice.pid = 44;
-        fill(u.choice.nick, 'k');
-        fill(u.choice.reason, 'r');
-        break;
-    case 31:
-    case 54:
-        u.choice.pid = 45;
-        fill(u.choice.nick, 'k');
-        break;
-    case 15:
-    case 38:
-    case 51:
-        fill(u.msg.nick, 'k');
-        fill(u.msg.text, 't');
-        break;
-    case 16:
-    case 45:
-        u.param.pid = 5;
-        fill(u.param.name, 'a');
-        fill(u.param.value, 'v');
-        break;
-    case 19:
-        u.match.offer = 77;
-        break;
-    case 20:
-    case 49:
-        u.match.offer = 77;
-        u.match.matchid = 78;
-        break;
-    case 50:
-        u.match.matchid = 79;
-        fill(u.match.reason, 'r');
-        break;
-    case 22:
-    case 39:
-    case 41:
-    case 48:
-        u.leave.id = 8;
-        fill(u.leave.nick, 'k');
-        fill(u.leave.reason, 'r');
-        break;
-    case 23:
-    case 42:
-    case 46:
-        u.arrive.id = 9;
-        u.arrive.status = -1;
-        fill(u.arrive.nick, 'k');
-        break;
-    case 28:
-        u.open.fid = 1;
-        u.open.seq = 2;
-        u.open.size = 3;
-        break;
-    case 29:
-        u.io.fid = 4;
-        u.io.count = sizeof kBody;
-        u.io.data = kBody;
-        break;
-    case 30:
-        u.open.fid = 1;
-        u.open.seq = 2;
-        break;
-    case 37:
-        u.error.cmd = 250;
-        fill(u.error.reason, 'r');
-        break;
-    default:
-        break; // 17, 18, 21, 40, 53 and unknown types: no fields
-    }
+    if (const Layout* l = layoutOf(type)) l->set(m);
     return m;
 }
 
-// Encoded length of full(type), from the byte layout (texts at n - 1 chars).
 int expectedLength(int type) {
-    switch (type) {
-    case 0:
-        return 516;
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-    case 24:
-    case 25:
-    case 26:
-    case 27:
-        return 1 + 43 + 4 + 1 + 10;
-    case 5:
-        return 1 + 4 + 130 + 130;
-    case 6:
-    case 28:
-        return 13;
-    case 7:
-    case 8:
-    case 9:
-    case 10:
-    case 13:
-    case 14:
-    case 19:
-    case 32:
-    case 33:
-    case 34:
-    case 47:
-    case 52:
-        return 5;
-    case 11:
-    case 12:
-    case 22:
-    case 35:
-    case 36:
-    case 39:
-    case 41:
-    case 43:
-    case 44:
-    case 48:
-        return 1 + 4 + 23 + 130;
-    case 15:
-    case 38:
-    case 51:
-        return 1 + 23 + 130;
-    case 16:
-    case 45:
-        return 1 + 4 + 18 + 18;
-    case 20:
-    case 30:
-    case 49:
-        return 9;
-    case 23:
-    case 42:
-    case 46:
-        return 1 + 4 + 4 + 23;
-    case 29:
-        return 1 + 4 + 4 + 1 + 10;
-    case 31:
-    case 54:
-        return 1 + 4 + 23;
-    case 37:
-        return 1 + 1 + 130;
-    case 50:
-        return 1 + 4 + 130;
-    default:
-        return 1;
-    }
+    const Layout* l = layoutOf(type);
+    return l ? l->length : 1;
 }
 
 Bytes encode(const NbMessage& m) {
@@ -307,6 +254,10 @@ TEST(NbMessage, ReadRequestCarriesOffsetBeforeCount) {
 }
 
 TEST(NbMessage, EveryTypeRoundTripsAtItsFullLength) {
+    std::set<int> listed;
+    for (const Layout& l : layouts())
+        for (int t : l.types)
+            EXPECT_TRUE(listed.insert(t).second) << t << " has two layouts";
     for (int t = 0; t < 256; ++t) {
         SCOPED_TRACE(t);
         NbMessage m = full(t);

@@ -160,14 +160,6 @@ std::deque<std::uint8_t> incoming;
 std::vector<std::uint8_t> outgoing;
 int writeResult = -2; // -2: all accepted
 
-std::int32_t mPush(StreamModule* self, StreamHead* s) {
-    linkModule(self, s);
-    return 0;
-}
-std::int32_t mPop(StreamModule* self, StreamHead* s) {
-    unlinkModule(self, s);
-    return 0;
-}
 std::int32_t mRead(StreamModule*, void* buffer, std::int32_t n) {
     std::int32_t k = 0;
     for (; k < n && !incoming.empty(); ++k) {
@@ -194,8 +186,8 @@ protected:
         writeResult = -2;
         module.magic = STREAM_MODULE_MAGIC;
         module.handle1 = module.handle2 = -1;
-        module.push = mPush;
-        module.pop = mPop;
+        module.push = pushLinkOnly;
+        module.pop = popLinkOnly;
         module.read = mRead;
         module.writev = mWritev;
         handle.push(&module);

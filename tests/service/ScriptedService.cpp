@@ -162,19 +162,8 @@ FakeLine& lineOf(StreamModule* self) {
     return providerOf(self)->service().line;
 }
 
-std::int32_t tPush(StreamModule* self, StreamHead* stream) {
-    linkModule(self, stream);
-    return 0;
-}
-std::int32_t tPop(StreamModule* self, StreamHead* stream) {
-    unlinkModule(self, stream);
-    return 0;
-}
 std::int32_t tOpen(StreamModule* self) {
     return providerOf(self)->openResult;
-}
-std::int32_t tClose(StreamModule*) {
-    return 0;
 }
 std::int32_t tRead(StreamModule* self, void* buffer, std::int32_t n) {
     FakeLine& line = lineOf(self);
@@ -226,9 +215,6 @@ std::int32_t tDgram(StreamModule* self, std::int32_t on) {
     int mode = providerOf(self)->dgramMode;
     return mode < 0 ? on : mode;
 }
-std::int32_t tNothing(StreamModule*) {
-    return 0;
-}
 
 } // namespace
 
@@ -241,10 +227,10 @@ const char* TestProvider::start(StreamHandle* handle, SerialModule** lineHolder)
     module_->magic = STREAM_MODULE_MAGIC;
     module_->handle1 = module_->handle2 = -1;
     module_->priv = this;
-    module_->push = tPush;
-    module_->pop = tPop;
+    module_->push = pushLinkOnly;
+    module_->pop = popLinkOnly;
     module_->open = tOpen;
-    module_->close = tClose;
+    module_->close = slotNothing;
     module_->read = tRead;
     module_->write = tWrite;
     module_->writev = tWritev;
@@ -255,7 +241,7 @@ const char* TestProvider::start(StreamHandle* handle, SerialModule** lineHolder)
     module_->disconnect = tDisconnect;
     module_->wait = tWait;
     module_->dgram = tDgram;
-    module_->reserved = tNothing;
+    module_->reserved = slotNothing;
     handle->push(module_);
     running = true;
     return nullptr;

@@ -1,5 +1,7 @@
 #include "support/FarEnd.h"
 
+#include "platform/serial/NonBlockingIo.h"
+
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
@@ -129,7 +131,7 @@ void FarEnd::run() {
         ::poll(&p, 1, 5);
         char buf[4096];
         ssize_t n = ::read(fd_, buf, sizeof buf);
-        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) gone_ = true;
+        if (n < 0 && !platform::transientIoError(errno)) gone_ = true;
 
         std::lock_guard<std::mutex> lock(mutex_);
         std::int64_t now = steadyMs();

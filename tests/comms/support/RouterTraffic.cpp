@@ -3,6 +3,7 @@
 #include "comms/StreamModule.h"
 #include "framework/Messages.h"
 
+#include <gtest/gtest.h>
 #include <memory>
 
 std::int32_t HandleStream::read(char* buffer, std::uint32_t n) {
@@ -29,9 +30,33 @@ std::string record(std::size_t i, std::size_t size) {
     return r;
 }
 
+std::vector<std::string> recordsUp(std::size_t count) {
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < count; ++i)
+        out.push_back(record(i, 1 + i * 150));
+    return out;
+}
+
+std::vector<std::string> recordsDown(std::size_t count) {
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < count; ++i)
+        out.push_back(record(i + 100, 2070 - i * 160));
+    return out;
+}
+
 std::string unnumbered(std::string envelope) {
     if (envelope.size() >= 8) envelope[6] = envelope[7] = 0;
     return envelope;
+}
+
+void expectEnvelopesOfUp(const std::vector<std::string>& received,
+                         const std::vector<std::string>& up) {
+    std::vector<std::string> expected = envelopesOf<A2P>(up);
+    ASSERT_EQ(received.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_TRUE(unnumbered(received[i]) == unnumbered(expected[i]))
+            << "envelope " << i << ": " << received[i].size() << " bytes for "
+            << expected[i].size();
 }
 
 RouterClient::RouterClient(StreamHandle& stream)

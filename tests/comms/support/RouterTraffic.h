@@ -62,9 +62,19 @@ std::vector<std::string> envelopesOf(const std::vector<std::string>& records) {
     return capture.envelopes;
 }
 
+// The records of an end-to-end exchange: `count` up of growing size, and as many down of
+// shrinking size, the first of which all but fills an envelope.
+std::vector<std::string> recordsUp(std::size_t count = 12);
+std::vector<std::string> recordsDown(std::size_t count = 12);
+
 // An envelope without its sequence number, which the receiving router restarts when the other
 // side's numbering starts at 0 again.
 std::string unnumbered(std::string envelope);
+
+// Checks that the envelopes the far side received are those of the records sent up in A2P,
+// their numbering aside (a fatal failure when there are not as many).
+void expectEnvelopesOfUp(const std::vector<std::string>& received,
+                         const std::vector<std::string>& up);
 
 // The client's side of an exchange through one router "C" over the stream.
 class RouterClient {
