@@ -54,11 +54,7 @@ int Init::aservice(Message* m, Process*) {
         postOnA(e);
         return 1;
     }
-    traceLog << "Init::aservice got unexpected message: ";
-    printMessage(traceLog, *m);
-    traceLog << std::endl;
-    Mproto p;
-    postOnA(p);
+    refuseUnexpected("Init::aservice got unexpected message: ", *m);
     return 0;
 }
 
@@ -71,9 +67,7 @@ void Init::service(Message* m) {
         stop();
         return;
     }
-    traceLog << "Init got unexpected message: ";
-    printMessage(traceLog, *m);
-    traceLog << std::endl;
+    traceMessage("Init got unexpected message: ", *m);
 }
 
 void Init::stop() {

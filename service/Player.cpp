@@ -44,11 +44,7 @@ int Player::aidle(Process*) {
 }
 
 int Player::aservice(Message* m, Process*) {
-    traceLog << "Player::aservice got unexpected message: ";
-    printMessage(traceLog, *m);
-    traceLog << std::endl;
-    Mproto p;
-    postOnA(p);
+    refuseUnexpected("Player::aservice got unexpected message: ", *m);
     return 0;
 }
 

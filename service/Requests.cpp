@@ -33,12 +33,6 @@ void pauseBriefly() {
     nanosleep(&ts, nullptr);
 }
 
-void traceMessage(const char* prefix, const Message& m) {
-    traceLog << prefix;
-    printMessage(traceLog, m);
-    traceLog << std::endl;
-}
-
 int dbRequest(std::uint8_t type, int code, const void* record, const char* failText) {
     const RecordTableRow* row = tableByCode(code);
     if (!row || !record) {
@@ -78,6 +72,17 @@ void postOnA(Message& m) {
 
 void postOnU(Message& m) {
     if (routerU) routerU->send(&m);
+}
+
+void traceMessage(const char* prefix, const Message& m) {
+    traceLog << prefix;
+    printMessage(traceLog, m);
+    traceLog << std::endl;
+}
+
+void refuseUnexpected(const char* where, const Message& m) {
+    traceMessage(where, m);
+    postMproto();
 }
 
 int CAWAIT(std::int16_t kind, Process* owner, WaitIdle idle, WaitHandler handler) {

@@ -78,6 +78,12 @@ bool dispatchNotice(const NbMessage& reply);
 void postOnA(Message& m);
 void postOnU(Message& m);
 
+// `prefix` and the message on the trace log.
+void traceMessage(const char* prefix, const Message& m);
+// A message a process has no row for: traced after `where`, and Mproto on router "A" so that
+// the application hears of it.
+void refuseUnexpected(const char* where, const Message& m);
+
 // Copies at most N - 1 characters and terminates.
 template <std::size_t N>
 void copyText(char (&to)[N], const char* from) {

@@ -40,9 +40,7 @@ int Room::aidle(Process*) {
 }
 
 int Room::aservice(Message* m, Process*) {
-    traceLog << "Room::aservice got unexpected message: ";
-    printMessage(traceLog, *m);
-    traceLog << std::endl;
+    traceMessage("Room::aservice got unexpected message: ", *m);
     return 0;
 }
 

@@ -100,11 +100,7 @@ void Root::service(Message* m) {
         endConnection(true);
         break;
     default: {
-        traceLog << "Root got unexpected message ";
-        printMessage(traceLog, *m);
-        traceLog << std::endl;
-        Mproto p;
-        postOnA(p);
+        refuseUnexpected("Root got unexpected message ", *m);
         break;
     }
     }

@@ -49,11 +49,7 @@ int Session::aidle(Process*) {
 }
 
 int Session::aservice(Message* m, Process*) {
-    traceLog << "Session::aservice got unexpected message: ";
-    printMessage(traceLog, *m);
-    traceLog << std::endl;
-    Mproto p;
-    postOnA(p);
+    refuseUnexpected("Session::aservice got unexpected message: ", *m);
     return 0;
 }
 
@@ -136,9 +132,7 @@ void Session::service(Message* m) {
     }
     default:
         if (passPageTraffic(m, portC)) return;
-        traceLog << "Session got unexpected message: ";
-        printMessage(traceLog, *m);
-        traceLog << std::endl;
+        traceMessage("Session got unexpected message: ", *m);
         aservice(m, this);
         return;
     }
