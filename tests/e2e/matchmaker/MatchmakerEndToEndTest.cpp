@@ -157,7 +157,7 @@ TEST(MatchmakerEndToEnd, TwoConnectionsTakeAProposalFromOfferToPlay) {
     bool guestOk = finishClient(guest, guestReport.fds[0], guestText);
     EXPECT_TRUE(hostOk) << hostText;
     EXPECT_TRUE(guestOk) << guestText;
-    std::string log = run.log();
+    std::string log = run.logWith({"HOSTESS plays match", "BOB plays match"});
     EXPECT_NE(log.find("HOSTESS registered"), std::string::npos) << log;
     EXPECT_NE(log.find("HOSTESS plays match"), std::string::npos) << log;
     EXPECT_NE(log.find("BOB plays match"), std::string::npos) << log;
@@ -212,7 +212,7 @@ TEST(MatchmakerEndToEnd, AClubWithMembers) {
         }
         me.check(!CommStack::started(), "the stack stopped");
     });
-    std::string log = run.log();
+    std::string log = run.logWith({"#2 disconnect requested", "#2 hung up"});
     EXPECT_NE(log.find("#2 disconnect requested"), std::string::npos) << log;
     EXPECT_NE(log.find("#2 hung up"), std::string::npos) << log;
 }
@@ -331,7 +331,7 @@ TEST(MatchmakerEndToEnd, AClientThroughItsOwnModemGoesStraightToTheLink) {
             me.check(!CommStack::started(), "the stack stopped");
         },
         nullptr, true);
-    std::string log = run.log();
+    std::string log = run.logWith({"CAROL logged in", "#1 closed by the client"});
     EXPECT_EQ(log.find("terminal server:"), std::string::npos) << "the modem spoke for it";
     EXPECT_NE(log.find("CAROL logged in"), std::string::npos) << log;
     EXPECT_NE(log.find("#1 closed by the client"), std::string::npos) << log;

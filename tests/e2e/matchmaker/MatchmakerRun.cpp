@@ -110,6 +110,19 @@ std::string MatchmakerRun::log() const {
     return readAll(folder_ + "/log.txt");
 }
 
+std::string MatchmakerRun::logWith(const std::vector<std::string>& texts,
+                                   std::chrono::milliseconds within) const {
+    auto deadline = std::chrono::steady_clock::now() + within;
+    for (;;) {
+        std::string text = log();
+        bool all = true;
+        for (const std::string& t : texts)
+            all = all && text.find(t) != std::string::npos;
+        if (all || std::chrono::steady_clock::now() >= deadline) return text;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
 std::string MatchmakerRun::transcript() const {
     return readAll(folder_ + "/transcript.txt");
 }

@@ -28,6 +28,10 @@ public:
     int port() const { return port_; }
     const std::string& folder() const { return folder_; }
     std::string log() const;
+    // The log once it holds every one of `texts`, or as it is after `within`: what the
+    // server does after a client has gone (the hang-up, the close) is logged a little later.
+    std::string logWith(const std::vector<std::string>& texts,
+                        std::chrono::milliseconds within = std::chrono::seconds(10)) const;
     std::string transcript() const;
     // The folder stays after this run (for a run that follows it).
     void keepFolder() { keep_ = true; }
