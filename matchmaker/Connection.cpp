@@ -80,7 +80,9 @@ void Connection::onWritable() {
 void Connection::bytesIn(const char* bytes, std::size_t n, Clock::time_point now) {
     if (finished_ || n == 0) return;
     lastNow_ = now;
-    bool quiet = now - lastInput_ >= std::chrono::seconds(1);
+    // The client's guard is two ticks of a whole-second clock, so barely more than a second at
+    // worst, and a busy loop here reads the bytes before it late: half a second of quiet will do.
+    bool quiet = now - lastInput_ >= std::chrono::milliseconds(500);
     lastInput_ = now;
     if (!online_) {
         LineFront::Result r = front_.feed(bytes, n);
@@ -95,7 +97,7 @@ void Connection::bytesIn(const char* bytes, std::size_t n, Clock::time_point now
         onWritable();
         return;
     }
-    // The modem's escape: "+++" alone after a quiet second, between frames.
+    // The modem's escape: "+++" alone after a quiet spell, between frames.
     if (n == 3 && std::memcmp(bytes, "+++", 3) == 0 && quiet &&
         link_.core().rxState() == DataLinkCore::RxState::Hunt && !inGame_) {
         socketOut_ += front_.escape();

@@ -266,7 +266,10 @@ TEST_F(ConnectionTest, AfterALineModeGameTheBurstOfWMarksTheReturn) {
 
 TEST_F(ConnectionTest, TheEscapeAndATHHangUp) {
     greet();
-    later(2000ms);
+    later(300ms);
+    raw("+++");
+    EXPECT_EQ(line(), "") << "too soon after the last bytes: noise on the link";
+    later(600ms); // the client's guard can be little over a second, read late
     raw("+++");
     EXPECT_EQ(line(), "\r\nOK\r\n");
     raw("ATH\r");
