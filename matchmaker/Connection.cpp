@@ -97,14 +97,20 @@ void Connection::bytesIn(const char* bytes, std::size_t n, Clock::time_point now
         onWritable();
         return;
     }
-    // The modem's escape: "+++" alone after a quiet spell, between frames.
-    if (n == 3 && std::memcmp(bytes, "+++", 3) == 0 && quiet &&
-        link_.core().rxState() == DataLinkCore::RxState::Hunt && !inGame_) {
+    // The modem's escape: "+++" alone after a quiet spell, between frames. The pluses can come
+    // in more than one read; held ones are noise to a link between frames, so nothing is lost.
+    bool pluses = std::all_of(bytes, bytes + n, [](char c) { return c == '+'; });
+    if (pluses && (plusesHeld_ > 0 || quiet) && plusesHeld_ + n <= 3 && !inGame_ &&
+        link_.core().rxState() == DataLinkCore::RxState::Hunt) {
+        plusesHeld_ += n;
+        if (plusesHeld_ < 3) return;
+        plusesHeld_ = 0;
         socketOut_ += front_.escape();
         online_ = false;
         onWritable();
         return;
     }
+    plusesHeld_ = 0;
     linkBytes(bytes, n, now);
     onWritable();
 }

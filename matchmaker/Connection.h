@@ -91,6 +91,7 @@ private:
     bool finished_ = false;
     bool hangingUp_ = false;
     Clock::time_point lastInput_;
+    std::size_t plusesHeld_ = 0; // of an escape that came in pieces
     Clock::time_point lastNow_;
     Clock::time_point resetAt_{};
     bool resetWaiting_ = false;

@@ -270,7 +270,8 @@ TEST_F(ConnectionTest, TheEscapeAndATHHangUp) {
     raw("+++");
     EXPECT_EQ(line(), "") << "too soon after the last bytes: noise on the link";
     later(600ms); // the client's guard can be little over a second, read late
-    raw("+++");
+    raw("+");
+    raw("++"); // as the line happened to carry it
     EXPECT_EQ(line(), "\r\nOK\r\n");
     raw("ATH\r");
     EXPECT_EQ(line(), "\r\nOK\r\n");
