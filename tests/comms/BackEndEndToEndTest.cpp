@@ -149,7 +149,6 @@ protected:
 
 TEST_P(BackEndEndToEnd, DialsLinksAndCarriesEnvelopesBothWays) {
     ASSERT_NO_FATAL_FAILURE(dial());
-    auto connected = Steady::now();
 
     // Half the traffic, then the port handed over and taken back with the call up (as around
     // a game), then the rest.
@@ -178,7 +177,7 @@ TEST_P(BackEndEndToEnd, DialsLinksAndCarriesEnvelopesBothWays) {
     EXPECT_EQ(mine.sequenceErrors, 0);
     EXPECT_LE(stats.goBacks, mine.tooBig) << "resent " << stats.resent << ", client timer runs "
                                           << mine.timerExpiries << ", far ENQs " << stats.enqsSent;
-    EXPECT_LT(Steady::now() - connected, std::chrono::seconds(5));
+    EXPECT_EQ(mine.timerExpiries, 0) << "a stall: an acknowledgement was overdue";
     EXPECT_EQ(provider.drain(), 0);
 
     // The hang-up's guard times on a clock that runs at every read, going on from the real

@@ -4,6 +4,7 @@
 // the hang-up, the close and the stop.
 
 #include "CommsTestSupport.h"
+#include "comms/Kq417dl.h"
 #include "comms/SerialStackProvider.h"
 #include "comms/StreamHandle.h"
 #include "framework/Messages.h"
@@ -50,7 +51,6 @@ TEST(DialUpEndToEnd, EnvelopesBothWaysOverTheVirtualModem) {
     auto* modem = dynamic_cast<platform::VirtualModem*>(platform::lineOfCom(0).get());
     ASSERT_NE(modem, nullptr);
     EXPECT_TRUE(modem->callUp());
-    auto connected = Steady::now();
 
     RouterClient client(stream);
     EXPECT_EQ(
@@ -61,7 +61,8 @@ TEST(DialUpEndToEnd, EnvelopesBothWaysOverTheVirtualModem) {
     EXPECT_TRUE(client.received() == down);
     ASSERT_NO_FATAL_FAILURE(expectEnvelopesOfUp(server.received(), up));
 
-    EXPECT_LT(Steady::now() - connected, std::chrono::seconds(5));
+    // No stall: the link never had to ask for an overdue acknowledgement.
+    EXPECT_EQ(dl_core(stream.head()->top)->counters().timerExpiries, 0);
     EXPECT_EQ(provider.drain(), 0);
 
     // The hang-up's guard times, on a clock that runs at every read and goes on from the
