@@ -126,7 +126,13 @@ void Connection::linkBytes(const char* bytes, std::size_t n, Clock::time_point n
             back("answered a probe");
         }
     }
+    const LinkCounters before = link_.core().counters();
     if (link_.feed(bytes, n, seconds(now)) < 0) return end("the link's output overflowed");
+    const LinkCounters& after = link_.core().counters();
+    for (int i = before.crcErrors; i < after.crcErrors; ++i)
+        logLine("refused a frame: bad check sum");
+    for (int i = before.tooBig; i < after.tooBig; ++i)
+        logLine("refused a frame: too long, or no room for it");
     std::string payload;
     while (!finished_ && link_.receive(payload)) {
         if (inGame_) back("sent a frame");

@@ -159,6 +159,8 @@ TEST_F(ConnectionTest, BadFramesAreRefusedByTheLinkAndBadEnvelopesDropped) {
                     "\x10\x03\x00\x00",
                     10));
     EXPECT_EQ(line(), std::string("\x10\x15", 2));
+    EXPECT_NE(logText.str().find("refused a frame: bad check sum"), std::string::npos)
+        << logText.str();
     // A good frame that holds no envelope is dropped with a log line.
     std::string junk = "not an envelope";
     ASSERT_GT(client.send(junk.data(), std::int32_t(junk.size()), sec()), 0);
