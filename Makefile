@@ -4,7 +4,7 @@
 DEBIAN_PACKAGES := cmake ninja-build g++ clang libclang-rt-14-dev pkg-config \
 	libgtest-dev libgmock-dev libbenchmark-dev \
 	libsdl2-dev libpng-dev libsqlite3-dev libsodium-dev libfreetype-dev \
-	xfonts-base fonts-dejavu-core lrzsz socat python3-minimal
+	xfonts-base fonts-dejavu-core lrzsz python3-minimal
 FUZZ_SECONDS ?= 20
 JOBS ?= $(shell nproc)
 SHELL := /bin/bash

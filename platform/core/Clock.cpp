@@ -13,21 +13,25 @@ void (*readHook)() = nullptr;
 } // namespace
 
 std::int32_t timeNow() {
-    if (readHook)
-        readHook();
-    if (source())
-        return source()();
+    if (readHook) readHook();
+    if (source()) return source()();
     return static_cast<std::int32_t>(std::time(nullptr));
 }
 
-void setClockSource(ClockSource s) { source() = std::move(s); }
+void setClockSource(ClockSource s) {
+    source() = std::move(s);
+}
 
-void setClockReadHook(void (*hook)()) { readHook = hook; }
+void setClockReadHook(void (*hook)()) {
+    readHook = hook;
+}
 
 FakeClock::FakeClock(std::int32_t start) : now_(start) {
     setClockSource([this] { return now_; });
 }
 
-FakeClock::~FakeClock() { setClockSource({}); }
+FakeClock::~FakeClock() {
+    setClockSource({});
+}
 
 } // namespace platform
