@@ -22,8 +22,8 @@ const char apiObjectInUse[] = "object in use";
 const char apiObjectNotInUse[] = "object not in use";
 const char apiBadBrowser[] = "bad browser name";
 const char apiFormTooLong[] = "form too long to send";
+const char apiUrlTooLong[] = "page address too long to send";
 const char apiNoAnswer[] = "no answer from the Parlomex service";
-const char apiWaitInterrupted[] = "interrupted";
 
 std::ofstream traceLog;
 ErrorList apiErrors;

@@ -62,8 +62,8 @@ extern const char apiObjectInUse[];        // "object in use"
 extern const char apiObjectNotInUse[];     // "object not in use"
 extern const char apiBadBrowser[];         // "bad browser name"
 extern const char apiFormTooLong[];        // a form too long for one message
+extern const char apiUrlTooLong[];         // a page address too long for one message
 extern const char apiNoAnswer[];           // the service did not answer in time
-extern const char apiWaitInterrupted[];    // a wait ended by the interrupt
 
 // The error output of the communication stack, the game-data code and the
 // page viewer is comms' errorOutput(): standard error until pxInit opens it

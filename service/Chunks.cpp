@@ -72,7 +72,10 @@ int pxRequestChunk(const char* url, std::int32_t chunk) {
     if (!url) url = "";
     // A URL from a page can be any length; one that does not fit would stop
     // the API's routers for good.
-    if (!fitsOneMessage(2 + std::strlen(url) + 4)) return -1;
+    if (!fitsOneMessage(2 + std::strlen(url) + 4)) {
+        apiErrorText = apiUrlTooLong;
+        return -1;
+    }
     UrequestChunk m{String(url), chunk};
     postOnU(m);
     return 0;

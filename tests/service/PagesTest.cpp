@@ -141,6 +141,7 @@ TEST_F(PagesTest, FormTooLongForOneMessageIsRefused) {
     EXPECT_EQ(pxSubmitForm("a", "b"), 0);
     std::string url(3000, 'u');
     EXPECT_EQ(pxRequestChunk(url.c_str(), 1), -1);
+    EXPECT_EQ(apiErrorText, apiUrlTooLong);
     EXPECT_EQ(apiErrors.lastCode(), 0);
 }
 
