@@ -48,6 +48,8 @@ public:
     SerialModule* serialModule() const { return serial_; }
     DialModule* dialModule() const { return dial_; }
     LinkModule* linkModule() const { return link_; }
+    IdleHook idle() const { return idle_; }
+    const String& command() const { return command_; }
 
 private:
     void remove();

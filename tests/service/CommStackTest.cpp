@@ -59,14 +59,27 @@ TEST(ServiceCommand, HostFromTheSettingElseTheBuiltInOne) {
     ipAddressSetting = saved;
 }
 
+static int testIdle() {
+    return 0;
+}
+
 TEST_F(ApiTest, SetupLinkBindsASerialProviderUnlessTheStackRuns) {
     LinkConfig config{};
     config.port = 1;
     config.speed = 19200;
     config.timeout = 10;
+    auto savedIdle = idleHook;
+    const char* savedAddress = ipAddressSetting;
+    idleHook = testIdle;
+    ipAddressSetting = "10.1.2.3";
     ASSERT_EQ(setupLink(config), 0);
+    idleHook = savedIdle;
+    ipAddressSetting = savedAddress;
     auto* first = dynamic_cast<SerialStackProvider*>(CommStack::provider());
     ASSERT_NE(first, nullptr);
+    // The process-wide idle hook reaches the serial module through the provider.
+    EXPECT_EQ(first->idle(), &testIdle);
+    EXPECT_STREQ(first->command().text(), "tcp 10.1.2.3 7018");
     ASSERT_EQ(setupLink(config), 0); // new settings while stopped: a new provider
     EXPECT_NE(CommStack::provider(), nullptr);
 
