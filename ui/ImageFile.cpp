@@ -151,10 +151,9 @@ int preload_images(const char* fileName) {
 
 std::uint8_t* load_image(const char* name, std::int32_t* isize, std::int32_t* csize,
                          std::int16_t* width, std::int16_t* height) {
-    char key[9] = {};
-    std::strncpy(key, name, 8);
-    ImageRecord* record = records;
-    while (record != nullptr && !sameName(record->name, key))
+    // Record names hold 8 characters: a longer name is never a record's, only a file's.
+    ImageRecord* record = std::strlen(name) <= 8 ? records : nullptr;
+    while (record != nullptr && !sameName(record->name, name))
         record = record->next;
 
     std::uint8_t* buffer = nullptr;

@@ -101,6 +101,16 @@ TEST_F(ImageFileTest, FlagsDuplicatesAndCase) {
     EXPECT_EQ(firstPixel("kept"), 3);
     EXPECT_EQ(firstPixel("KEPT"), 3);
     EXPECT_NE(kept->data, nullptr);
+
+    // A name longer than a record's is only ever a single image file's, never the record
+    // that holds its first eight characters.
+    dir_.write("kept1234.img", singleImageBytes(makeRecord("k", ' ', solid(1, 1, 5))));
+    dir_.write("kept12345.img", singleImageBytes(makeRecord("k", ' ', solid(1, 1, 6))));
+    closeImageFile();
+    auto longer = resourceFile({makeRecord("kept1234", kFlagKeep, solid(3, 3, 8))});
+    ASSERT_EQ(preload(longer).first, 1);
+    EXPECT_EQ(firstPixel("kept1234"), 8);
+    EXPECT_EQ(firstPixel("kept12345"), 6);
 }
 
 TEST_F(ImageFileTest, SingleImageFilesAndMissingNames) {
