@@ -44,6 +44,10 @@ std::int32_t Connection::seconds(Clock::time_point t) const {
         std::chrono::duration_cast<std::chrono::seconds>(t.time_since_epoch()).count());
 }
 
+std::int32_t Connection::linkSeconds(Clock::time_point t) const {
+    return inGame_ ? gameLinkTime_ : seconds(t) - linkLag_;
+}
+
 void Connection::logLine(const std::string& text) {
     service_.log(session_, text);
 }
@@ -120,14 +124,14 @@ void Connection::linkBytes(const char* bytes, std::size_t n, Clock::time_point n
         if (gameMode_ == 'N') {
             for (std::size_t i = 0; i < n && inGame_; ++i) {
                 wRun_ = bytes[i] == 'W' ? wRun_ + 1 : 0;
-                if (wRun_ >= kReturnRun) back("released the line");
+                if (wRun_ >= kReturnRun) back("released the line", now);
             }
         } else if (probed_) {
-            back("answered a probe");
+            back("answered a probe", now);
         }
     }
     const LinkCounters before = link_.core().counters();
-    if (link_.feed(bytes, n, seconds(now)) < 0) return end("the link's output overflowed");
+    if (link_.feed(bytes, n, linkSeconds(now)) < 0) return end("the link's output overflowed");
     const LinkCounters& after = link_.core().counters();
     for (int i = before.crcErrors; i < after.crcErrors; ++i)
         logLine("refused a frame: bad check sum");
@@ -135,7 +139,7 @@ void Connection::linkBytes(const char* bytes, std::size_t n, Clock::time_point n
         logLine("refused a frame: too long, or no room for it");
     std::string payload;
     while (!finished_ && link_.receive(payload)) {
-        if (inGame_) back("sent a frame");
+        if (inGame_) back("sent a frame", now);
         reader_.feed(payload);
         for (;;) {
             std::string error;
@@ -153,7 +157,9 @@ void Connection::linkBytes(const char* bytes, std::size_t n, Clock::time_point n
     pumpQueue(now);
 }
 
-void Connection::back(const char* how) {
+void Connection::back(const char* how, Clock::time_point now) {
+    // The link's clock goes on from where it stood, so no frame is overdue for the game's sake.
+    linkLag_ = seconds(now) - gameLinkTime_;
     inGame_ = false;
     probed_ = false;
     wRun_ = 0;
@@ -191,6 +197,7 @@ void Connection::deliverPaced(Message& m) {
 }
 
 void Connection::enterGame(char mode) {
+    gameLinkTime_ = linkSeconds(lastNow_);
     inGame_ = true;
     gameMode_ = mode;
     // What is queued now (the play signal) still goes out; the rest waits.
@@ -224,7 +231,8 @@ void Connection::pumpQueue(Clock::time_point now) {
         }
         while (o.sent < o.envelope.size()) {
             std::size_t k = std::min(config_.framePayload, o.envelope.size() - o.sent);
-            std::int32_t r = link_.send(o.envelope.data() + o.sent, std::int32_t(k), seconds(now));
+            std::int32_t r =
+                link_.send(o.envelope.data() + o.sent, std::int32_t(k), linkSeconds(now));
             if (r < 0) return end("the data link failed");
             if (r == 0) break; // the window is full: the peer's acknowledgements free it
             o.sent += k;
@@ -239,11 +247,14 @@ void Connection::tick(Clock::time_point now) {
     if (finished_) return;
     lastNow_ = now;
     if (online_) {
-        if (link_.poll(seconds(now)) < 0) return end("the link's output overflowed");
+        if (link_.poll(linkSeconds(now)) < 0) return end("the link's output overflowed");
         if (link_.dead()) return end("the data link gave up (no acknowledgement)");
         pumpQueue(now);
-        if (inGame_ && gameMode_ != 'N' && link_.drained() && now >= nextProbe_ &&
-            (queue_.empty() || queue_.front().serial >= gameBarrier_)) {
+        // The link's own ENQ waits with its clock, so the probe also asks for a frame still
+        // unacknowledged; only between frames.
+        const DataLinkCore& core = link_.core();
+        if (inGame_ && gameMode_ != 'N' && core.framesToSend() == 0 && core.pendingReplies() == 0 &&
+            now >= nextProbe_ && (queue_.empty() || queue_.front().serial >= gameBarrier_)) {
             // Answered by the client's link only once the client runs again.
             socketOut_ += kDle;
             socketOut_ += kEnq;

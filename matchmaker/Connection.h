@@ -71,9 +71,11 @@ private:
     void linkBytes(const char* bytes, std::size_t n, Clock::time_point now);
     void pumpQueue(Clock::time_point now);
     void collectOutput();
-    void back(const char* how);
+    void back(const char* how, Clock::time_point now);
     void end(const std::string& why);
     std::int32_t seconds(Clock::time_point t) const;
+    // The link's clock: it stands still while the client plays.
+    std::int32_t linkSeconds(Clock::time_point t) const;
     void logLine(const std::string& text);
 
     Service& service_;
@@ -103,6 +105,10 @@ private:
     Clock::time_point nextProbe_{};
     bool probed_ = false;
     int wRun_ = 0;
+    // The client's link does not run during a game, so the link's give-up timer must not
+    // either: its clock is behind ours by the time spent in games.
+    std::int32_t linkLag_ = 0;
+    std::int32_t gameLinkTime_ = 0; // the link's clock while the client plays
 };
 
 } // namespace matchmaker

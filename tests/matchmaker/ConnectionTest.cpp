@@ -100,6 +100,47 @@ protected:
         toClient();
     }
 
+    // ANN on this connection and CAROL, her proposer, start CAROL's proposal; ANN asks to
+    // play it in `mode`. CAROL is returned.
+    Client& startGame(char mode) {
+        Client& carol = login("CAROL", "CHECKMAT");
+        std::int32_t pid = proposalOf("CAROL");
+        sendId(carol, Plockin, pid);
+        auto request = [&](const NbMessage& nb) {
+            DataBlock block;
+            int n = encodeBlock(nb, block);
+            A2P a(block, n);
+            sendClient(a);
+            settle();
+            later(1ms);
+        };
+        NbMessage arrive{};
+        arrive.type = Parrive;
+        std::strcpy(arrive.u.player.nickname, "ANN");
+        std::strcpy(arrive.u.player.password, "SECRET");
+        request(arrive);
+        toClient();
+        NbMessage lock{};
+        lock.type = Plockin;
+        lock.u.id = pid;
+        request(lock);
+        toClient();
+        NbMessage start{};
+        start.type = Pstart;
+        start.u.match.offer = pid;
+        send(carol, start);
+        toClient();
+        Cplay play(pid, 0, mode);
+        sendClient(play);
+        return carol;
+    }
+    void chatTo(Client& from) {
+        NbMessage chat{};
+        chat.type = Pmessage;
+        std::strcpy(chat.u.msg.text, "are you there?");
+        send(from, chat);
+    }
+
     int far = -1;
     Clock::time_point t;
     std::unique_ptr<Connection> connection;
@@ -202,43 +243,11 @@ TEST_F(ConnectionTest, BulkDataIsPacedByAcknowledgements) {
 
 TEST_F(ConnectionTest, NothingGoesToAPlayerDuringTheGameAndProbesFindHisReturn) {
     greet();
-    Client& carol = login("CAROL", "CHECKMAT");
-    std::int32_t pid = proposalOf("CAROL");
-    sendId(carol, Plockin, pid);
-    // The connection's client logs in and locks in.
-    auto request = [&](const NbMessage& nb) {
-        DataBlock block;
-        int n = encodeBlock(nb, block);
-        A2P a(block, n);
-        sendClient(a);
-        settle();
-        later(1ms);
-    };
-    NbMessage arrive{};
-    arrive.type = Parrive;
-    std::strcpy(arrive.u.player.nickname, "ANN");
-    std::strcpy(arrive.u.player.password, "SECRET");
-    request(arrive);
-    toClient();
-    NbMessage lock{};
-    lock.type = Plockin;
-    lock.u.id = pid;
-    request(lock);
-    toClient();
-    NbMessage start{};
-    start.type = Pstart;
-    start.u.match.offer = pid;
-    send(carol, start);
-    toClient();
-    Cplay play(pid, 0, 'A');
-    sendClient(play);
+    Client& carol = startGame('A');
     std::vector<std::string> frames = toClient();
     ASSERT_EQ(kinds(frames), std::vector<int>{Pnowplay::Kind});
     // While the client plays, the room's chat waits.
-    NbMessage chat{};
-    chat.type = Pmessage;
-    std::strcpy(chat.u.msg.text, "are you there?");
-    send(carol, chat);
+    chatTo(carol);
     later(1000ms);
     std::string quiet = line();
     EXPECT_EQ(quiet, "") << "no frame while the client plays";
@@ -254,6 +263,63 @@ TEST_F(ConnectionTest, NothingGoesToAPlayerDuringTheGameAndProbesFindHisReturn) 
     ASSERT_EQ(kinds(frames), (std::vector<int>{P2A::Kind, P2A::Kind}));
     EXPECT_NE(logText.str().find("back from the game: answered a probe"), std::string::npos);
 }
+
+// The client does not run its link during a game, so the play signal's acknowledgement may
+// still be owed when the game starts; a game of minutes must not make the link give up.
+class ConnectionGameTest : public ConnectionTest, public ::testing::WithParamInterface<char> {};
+
+TEST_P(ConnectionGameTest, AFrameStillUnacknowledgedWhenTheGameStartsOutlastsALongGame) {
+    const char mode = GetParam();
+    greet();
+    Client& carol = startGame(mode);
+    std::string bytes = line();
+    client.feed(bytes.data(), bytes.size(), sec());
+    std::string p;
+    ASSERT_TRUE(client.receive(p));
+    EXPECT_EQ(kindOf(p), Pnowplay::Kind);
+    client.takeOutput(); // its acknowledgement never left: the game had taken over
+    chatTo(carol);
+    std::string during;
+    for (int i = 0; i < 1200 && !connection->finished(); ++i) {
+        later(500ms);
+        during += line();
+    }
+    ASSERT_FALSE(connection->finished()) << logText.str();
+    if (mode == 'N')
+        EXPECT_EQ(during, "") << "the game owns the line";
+    else
+        EXPECT_NE(during.find(std::string("\x10\x05", 2)), std::string::npos) << "probes";
+    // The client runs again and reads what waited on the line.
+    client.feed(during.data(), during.size(), sec());
+    flushClient();
+    if (mode == 'N') raw(std::string(1024, 'W'));
+    // Back, it takes a few seconds before it reads the line: no frame is overdue for the game.
+    std::string waiting;
+    for (int i = 0; i < 10; ++i) {
+        later(500ms);
+        waiting += line();
+    }
+    ASSERT_FALSE(connection->finished()) << logText.str();
+    std::vector<std::string> frames;
+    client.feed(waiting.data(), waiting.size(), sec());
+    for (std::string f; client.receive(f);)
+        frames.push_back(f);
+    flushClient();
+    for (int i = 0; i < 40 && frames.size() < 2; ++i) {
+        later(500ms);
+        for (const std::string& f : toClient())
+            frames.push_back(f);
+    }
+    EXPECT_FALSE(connection->finished()) << logText.str();
+    EXPECT_EQ(kinds(frames), (std::vector<int>{P2A::Kind, P2A::Kind})) << "the chat, the end";
+    EXPECT_NE(logText.str().find("back from the game"), std::string::npos);
+    EXPECT_EQ(logText.str().find("gave up"), std::string::npos) << logText.str();
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ConnectionGameTest, ::testing::Values('A', 'N'),
+                         [](const ::testing::TestParamInfo<char>& info) {
+                             return std::string("Mode") + info.param;
+                         });
 
 TEST_F(ConnectionTest, AfterALineModeGameTheBurstOfWMarksTheReturn) {
     greet();

@@ -4,6 +4,7 @@
 #include "ServiceFixture.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace mmtest {
 namespace {
@@ -183,6 +184,73 @@ TEST_F(ListsTest, MyDiaryHoldsWhatTheUserProposedOrOffered) {
     sendRecord(ann, Pcreate, TableOffer, o);
     ASSERT_EQ(ann.only().type(), Rcreate);
     EXPECT_EQ(proposers(ann, "ANN,MYDIARY"), (std::vector<std::string>{"BOB"}));
+}
+
+TEST_F(ListsTest, TheOfferListShowsEachOfferAndWhetherItsPlayerIsOnline) {
+    Client& carol = login("CAROL", "CHECKMAT");
+    const std::int32_t pid = proposalOf("CAROL");
+    auto makeOffer = [&](Client& c, std::int32_t to) {
+        offer o{};
+        o.proposal = to;
+        std::snprintf(o.player, sizeof o.player, "%s", c.nick.c_str());
+        o.type = 'P';
+        sendRecord(c, Pcreate, TableOffer, o);
+        ASSERT_EQ(c.only().type(), Rcreate);
+    };
+    auto answer = [&](const char* nick, char status) {
+        offer o{};
+        o.proposal = pid;
+        std::strcpy(o.player, nick);
+        o.status = status;
+        sendRecord(carol, Pupdate, TableOffer, o);
+        ASSERT_EQ(carol.only().type(), Rupdate);
+    };
+    Client& ann = login("ANN", "SECRET");
+    Client& bob = login("BOB", "PASSWORD");
+    Client& dave = login("DAVE", "TANKS1");
+    Client& eve = login("EVE", "GOLF18");
+    for (Client* c : {&ann, &bob, &dave, &eve})
+        makeOffer(*c, pid);
+    makeOffer(ann, proposalOf("BOB")); // another proposal's, not in this list
+    answer("ANN", 'A');
+    answer("BOB", 'R');
+    const std::string path = "registry/offer/" + std::to_string(pid);
+    // Each row as nickname, type, status and the online flag.
+    auto rows = [&] {
+        std::vector<std::string> out;
+        for (const offer& o : list<offer>(carol, TableOffer, 8, path.c_str(), "")) {
+            EXPECT_EQ(o.proposal, pid);
+            out.push_back(std::string(o.player) + " " + o.type + o.status + o.online);
+        }
+        return out;
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        std::vector<std::string> expect;
+    } steps[] = {
+        {"all online", [] {}, {"ANN PAI", "BOB PRI", "DAVE PPI", "EVE PPI"}},
+        {"BOB left the service",
+         [&] {
+             NbMessage leave{};
+             leave.type = Pleave;
+             std::strcpy(leave.u.leave.nick, "BOB");
+             std::strcpy(leave.u.leave.reason, "User disconnected");
+             send(bob, leave);
+         },
+         {"ANN PAI", "BOB PRO", "DAVE PPI", "EVE PPI"}},
+        {"DAVE's line dropped",
+         [&] { service->close(dave.id); },
+         {"ANN PAI", "BOB PRO", "DAVE PPO", "EVE PPI"}},
+        {"DAVE is back",
+         [&] { login("DAVE", "TANKS1"); },
+         {"ANN PAI", "BOB PRO", "DAVE PPI", "EVE PPI"}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        EXPECT_EQ(rows(), step.expect);
+    }
 }
 
 TEST_F(ListsTest, CompetitionListsFollowMembership) {

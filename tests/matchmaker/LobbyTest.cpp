@@ -271,6 +271,9 @@ TEST_F(LobbyTest, LeavingTheServiceLeavesTheRoom) {
     lockin(*bob);
     carol->replies();
     ann->replies();
+    makeOffer(*ann);
+    for (Client* c : {carol, ann, bob})
+        c->replies();
     NbMessage leave{};
     leave.type = Pleave;
     std::strcpy(leave.u.leave.nick, "ANN");
@@ -286,6 +289,11 @@ TEST_F(LobbyTest, LeavingTheServiceLeavesTheRoom) {
     service->close(bob->id);
     EXPECT_EQ(types(*carol), (Strings{"Lleft"}));
     // ANN is offline: the proposer's offer list says so.
+    std::string path = "registry/offer/" + std::to_string(pid);
+    std::vector<offer> offers = list<offer>(*carol, TableOffer, 8, path.c_str(), "");
+    ASSERT_EQ(offers.size(), 1u);
+    EXPECT_STREQ(offers[0].player, "ANN");
+    EXPECT_EQ(offers[0].online, 'O');
 }
 
 TEST_F(LobbyTest, NeverSendsWhatTheClientMustNotReceive) {

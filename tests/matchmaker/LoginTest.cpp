@@ -215,11 +215,12 @@ TEST_F(LoginTest, UpdatingDetailsKeepsIdFlagsAndABlankPassword) {
     EXPECT_EQ(third.only().error(), "You can only change your own details");
 }
 
-TEST_F(LoginTest, NeitherLogNorTranscriptHoldsAPasswordOrChat) {
+TEST_F(LoginTest, TheLogHoldsNoPasswordNorTypedTextAndTheTranscriptNoPassword) {
     Client& c = login("ANN", "SECRET");
     player p{};
     std::strcpy(p.nickname, "ANN");
     std::strcpy(p.password, "TOPSECR");
+    std::strcpy(p.cv, "CV IN HER OWN WORDS");
     sendRecord(c, Pupdate, TablePlayer, p);
     Client& d = connect();
     player z{};
@@ -233,13 +234,60 @@ TEST_F(LoginTest, NeitherLogNorTranscriptHoldsAPasswordOrChat) {
     club k{};
     std::strcpy(k.name, "HUSH");
     std::strcpy(k.password, "CLUBPW");
+    std::strcpy(k.prospectus, "A CLUB FOR QUIET TYPES");
     sendRecord(c, Pcreate, TableClub, k);
     ASSERT_EQ(c.only().type(), Rcreate);
     EXPECT_FALSE(browse(c, TableClub, 2, "registry/club", "ANN,NonMember").empty());
+
+    // What players type in the lobby: room chat, a kept chat line, a reason for a rejection.
+    Client& carol = login("CAROL", "CHECKMAT");
+    const std::int32_t pid = proposalOf("CAROL");
+    sendId(carol, Plockin, pid);
+    sendId(c, Plockin, pid);
+    offer o{};
+    o.proposal = pid;
+    std::strcpy(o.player, "ANN");
+    o.type = 'P';
+    sendRecord(c, Pcreate, TableOffer, o);
+    NbMessage say{};
+    say.type = Pmessage;
+    std::strcpy(say.u.msg.nick, "ANN");
+    std::strcpy(say.u.msg.text, "MEET ME AT NOON");
+    send(c, say);
+    chat line{};
+    line.proposal = pid;
+    std::strcpy(line.player, "ANN");
+    std::strcpy(line.message, "KEEP THIS LINE");
+    sendRecord(c, Pcreate, TableChat, line);
+    NbMessage no{};
+    no.type = Preject;
+    no.u.choice.pid = pid;
+    std::strcpy(no.u.choice.nick, "ANN");
+    std::strcpy(no.u.choice.reason, "NOT THIS TIME");
+    send(carol, no);
+    std::vector<std::string> heard;
+    bool rejected = false;
+    for (const Reply& r : carol.replies()) {
+        if (r.type() == Lmessage) heard.push_back(r.nb.u.msg.text);
+        rejected = rejected || r.type() == Rreject;
+    }
+    EXPECT_EQ(heard, std::vector<std::string>{"MEET ME AT NOON"}) << "the chat went through";
+    EXPECT_TRUE(rejected);
+    bool kept = false;
+    for (const Reply& r : c.replies())
+        kept = kept || (r.type() == Rcreate && std::string(r.nb.u.obj.object) == "chat");
+    EXPECT_TRUE(kept) << "the chat line was kept";
+
+    const char* passwords[] = {"SECRET", "TOPSECR", "ZEDPASS", "FORMPASS", "CLUBPW"};
+    const char* typed[] = {"CV IN HER OWN WORDS", "A CLUB FOR QUIET TYPES", "MEET ME AT NOON",
+                           "KEEP THIS LINE", "NOT THIS TIME"};
     for (const std::string& text : {logText.str(), transcriptText.str()}) {
-        for (const char* secret : {"SECRET", "TOPSECR", "ZEDPASS", "FORMPASS", "CLUBPW"})
+        for (const char* secret : passwords)
             EXPECT_EQ(text.find(secret), std::string::npos) << secret << " in:\n" << text;
     }
+    for (const char* words : typed)
+        EXPECT_EQ(logText.str().find(words), std::string::npos) << words << " in the log:\n"
+                                                                << logText.str();
     // The transcript does show the rest of the traffic, both ways.
     EXPECT_NE(transcriptText.str().find(">> A2P Parrive"), std::string::npos);
     EXPECT_NE(transcriptText.str().find("<< P2A Rarrived"), std::string::npos);
