@@ -10,20 +10,8 @@ ClistPanicHook panicHook = &clist_panic;
 ClistAllocHook allocHook = &clist_alloc;
 ClistFreeHook freeHook = &clist_free;
 
-CBLOCK* takeBlock(QPOOL* pool) {
-    CBLOCK* b = pool->free;
-    if (!b) return nullptr;
-    pool->free = b->next;
-    b->first = b->last = 0;
-    b->next = nullptr;
-    return b;
-}
-
-void giveBlock(QPOOL* pool, CBLOCK* b) {
-    b->next = pool->free;
-    pool->free = b;
-}
-
+// Links a chain whose last block is the queue's new last block; the caller sets `last` when the
+// chain is longer than one block.
 void append(CLIST* q, CBLOCK* b) {
     if (q->last)
         q->last->next = b;
@@ -32,12 +20,13 @@ void append(CLIST* q, CBLOCK* b) {
     q->last = b;
 }
 
-// Unlinks an emptied first block and returns it to the pool.
+std::int32_t bytesIn(const CBLOCK* b) {
+    return b->last - b->first;
+}
+
+// Unlinks the first block and returns it to the pool.
 void dropFirst(CLIST* q) {
-    CBLOCK* b = q->first;
-    q->first = b->next;
-    if (!q->first) q->last = nullptr;
-    giveBlock(q->pool, b);
+    qpool_put(q->pool, qgetb(q));
 }
 } // namespace
 
@@ -94,7 +83,7 @@ QPOOL* qpool_create() {
     pool->free = nullptr;
     // Block 0 goes on first, so the list hands out 159 first.
     for (int i = 0; i < QPOOL_BLOCKS; ++i)
-        giveBlock(pool, &pool->blocks[i]);
+        qpool_put(pool, &pool->blocks[i]);
     return pool;
 }
 
@@ -104,11 +93,57 @@ void qpool_free(QPOOL* pool) {
     clistFree(pool);
 }
 
+CBLOCK* qpool_get(QPOOL* pool) {
+    CBLOCK* b = pool->free;
+    if (!b) return nullptr;
+    pool->free = b->next;
+    b->first = b->last = 0;
+    b->next = nullptr;
+    return b;
+}
+
+void qpool_put(QPOOL* pool, CBLOCK* block) {
+    block->next = pool->free;
+    pool->free = block;
+}
+
 int qpool_count(const QPOOL* pool) {
     int n = 0;
     for (const CBLOCK* b = pool->free; b; b = b->next)
         ++n;
     return n;
+}
+
+int qhasroom(const CLIST* queue, std::int32_t n) {
+    return qroom(queue) >= n ? 1 : 0;
+}
+
+std::int32_t qroom(const CLIST* queue) {
+    std::int32_t inLast = queue->last ? CBLOCK_DATA - queue->last->last : 0;
+    return inLast + CBLOCK_DATA * qpool_count(queue->pool);
+}
+
+CBLOCK* qgetb(CLIST* queue) {
+    CBLOCK* b = queue->first;
+    if (!b) return nullptr;
+    queue->first = b->next;
+    if (!queue->first) queue->last = nullptr;
+    b->next = nullptr;
+    queue->cc -= bytesIn(b);
+    return b;
+}
+
+void qpushb(CLIST* queue, CBLOCK* block) {
+    block->next = queue->first;
+    queue->first = block;
+    if (!queue->last) queue->last = block;
+    queue->cc += bytesIn(block);
+}
+
+void qputb(CLIST* queue, CBLOCK* block) {
+    block->next = nullptr;
+    append(queue, block);
+    queue->cc += bytesIn(block);
 }
 
 CLIST* qcreate(QPOOL* pool) {
@@ -147,7 +182,7 @@ std::int32_t qcheck(CLIST* q, const char* name) {
 int qputc(CLIST* q, int byte) {
     qcheck(q, "qputc");
     if (!q->last || q->last->last == CBLOCK_DATA) {
-        CBLOCK* b = takeBlock(q->pool);
+        CBLOCK* b = qpool_get(q->pool);
         if (!b) {
             qcheck(q, "qputc end");
             return -1;
@@ -181,7 +216,7 @@ std::int32_t qwrite(CLIST* q, const void* bytes, std::int32_t n) {
     // Nothing to store must not link an empty block, which would break the queue.
     while (stored < n) {
         if (!q->last || q->last->last == CBLOCK_DATA) {
-            CBLOCK* b = takeBlock(q->pool);
+            CBLOCK* b = qpool_get(q->pool);
             if (!b) break;
             append(q, b);
         }
@@ -227,15 +262,12 @@ int qmove(CLIST* target, CLIST* source) {
     }
     while (source->first) {
         CBLOCK* from = source->first;
-        CBLOCK* to = takeBlock(target->pool);
+        CBLOCK* to = qpool_get(target->pool);
         if (!to) return -1; // `from` is still the source's first block
         std::memcpy(to->data, from->data, CBLOCK_DATA);
         to->first = from->first;
         to->last = from->last;
-        std::int32_t count = from->last - from->first;
-        append(target, to);
-        target->cc += count;
-        source->cc -= count;
+        qputb(target, to);
         dropFirst(source);
     }
     return 0;

@@ -63,5 +63,16 @@ std::int32_t qwrite(CLIST* queue, const void* bytes, std::int32_t n);
 std::int32_t qread(CLIST* queue, void* buffer, std::int32_t n);
 int qmove(CLIST* target, CLIST* source);
 
-// Free blocks left in a pool (for tests and diagnostics).
-int qpool_count(const QPOOL* pool);
+// Block-level operations; the client itself uses none of them.
+// A free block with cleared indices and next, null when none; back to the front of the list.
+CBLOCK* qpool_get(QPOOL* pool);
+void qpool_put(QPOOL* pool, CBLOCK* block);
+int qpool_count(const QPOOL* pool); // free blocks left
+// Room in the last block plus 32 per free pool block; qhasroom: 1 when n more bytes fit.
+std::int32_t qroom(const CLIST* queue);
+int qhasroom(const CLIST* queue, std::int32_t n);
+// Detach the first block (null when empty), or link one that holds bytes at the front or the
+// tail; cc follows the block's bytes.
+CBLOCK* qgetb(CLIST* queue);
+void qpushb(CLIST* queue, CBLOCK* block);
+void qputb(CLIST* queue, CBLOCK* block);

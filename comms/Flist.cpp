@@ -1,53 +1,12 @@
 #include "comms/Flist.h"
 
-namespace {
-QFRAME* takeFrame(FPOOL* pool) {
-    QFRAME* f = pool->free;
-    if (f) {
-        pool->free = f->next;
-        f->next = nullptr;
-    }
-    return f;
-}
-
-void giveFrame(FPOOL* pool, QFRAME* f) {
-    f->next = pool->free;
-    pool->free = f;
-}
-
-QFRAME* detachHead(FLIST* list) {
-    QFRAME* f = list->head;
-    if (f) {
-        list->head = f->next;
-        if (!list->head) list->tail = nullptr;
-        f->next = nullptr;
-    }
-    return f;
-}
-
-void pushHead(FLIST* list, QFRAME* f) {
-    f->next = list->head;
-    list->head = f;
-    if (!list->tail) list->tail = f;
-}
-
-void appendTail(FLIST* list, QFRAME* f) {
-    f->next = nullptr;
-    if (list->tail)
-        list->tail->next = f;
-    else
-        list->head = f;
-    list->tail = f;
-}
-} // namespace
-
 FPOOL* fpool_create(QPOOL* queuePool) {
     FPOOL* pool = static_cast<FPOOL*>(clistAlloc(sizeof(FPOOL)));
     pool->frames = static_cast<QFRAME*>(clistAlloc(sizeof(QFRAME) * FPOOL_FRAMES));
     pool->free = nullptr;
     for (int i = 0; i < FPOOL_FRAMES; ++i) {
         pool->frames[i].queue = qcreate(queuePool);
-        giveFrame(pool, &pool->frames[i]);
+        fpool_put(pool, &pool->frames[i]);
     }
     return pool;
 }
@@ -86,26 +45,23 @@ void flist_flush(FLIST* list) {
 }
 
 int fputq(FLIST* list, CLIST* queue) {
-    QFRAME* f = takeFrame(list->fpool);
+    QFRAME* f = fpool_get(list->fpool);
     if (!f) return -1;
     int r = qmove(f->queue, queue);
-    list->total += f->queue->cc;
-    appendTail(list, f);
+    flist_puttail(list, f);
     return r;
 }
 
 int fgetq(CLIST* queue, FLIST* list) {
-    QFRAME* f = detachHead(list);
+    QFRAME* f = flist_gethead(list);
     if (!f) return -1;
-    list->total -= f->queue->cc;
     int r = qmove(queue, f->queue);
     if (f->queue->cc != 0) {
         // A move between pools ran short: the rest stays at the head rather than being lost.
-        list->total += f->queue->cc;
-        pushHead(list, f);
+        flist_pushhead(list, f);
         return r;
     }
-    giveFrame(list->fpool, f);
+    fpool_put(list->fpool, f);
     return r;
 }
 
@@ -113,14 +69,12 @@ std::int32_t flist_read(FLIST* list, void* buffer, std::int32_t n) {
     std::uint8_t* dst = static_cast<std::uint8_t*>(buffer);
     std::int32_t done = 0;
     while (done < n && list->head) {
-        QFRAME* f = detachHead(list);
-        std::int32_t k = qread(f->queue, dst + done, n - done);
-        done += k;
-        list->total -= k;
+        QFRAME* f = flist_gethead(list);
+        done += qread(f->queue, dst + done, n - done);
         if (f->queue->cc != 0)
-            pushHead(list, f);
+            flist_pushhead(list, f);
         else
-            giveFrame(list->fpool, f);
+            fpool_put(list->fpool, f);
     }
     return done;
 }
@@ -132,9 +86,67 @@ int flist_count(const FLIST* list) {
     return n;
 }
 
+QFRAME* fpool_get(FPOOL* pool) {
+    QFRAME* f = pool->free;
+    if (f) {
+        pool->free = f->next;
+        f->next = nullptr;
+    }
+    return f;
+}
+
+void fpool_put(FPOOL* pool, QFRAME* frame) {
+    frame->next = pool->free;
+    pool->free = frame;
+}
+
 int fpool_count(const FPOOL* pool) {
     int n = 0;
     for (const QFRAME* f = pool->free; f; f = f->next)
         ++n;
     return n;
+}
+
+std::int32_t fpool_room(const FPOOL* pool) {
+    // Every frame queue is on the same block pool, so the first free frame speaks for all.
+    return pool->free ? qroom(pool->free->queue) : 0;
+}
+
+QFRAME* flist_gethead(FLIST* list) {
+    QFRAME* f = list->head;
+    if (!f) return nullptr;
+    list->head = f->next;
+    if (!list->head) list->tail = nullptr;
+    f->next = nullptr;
+    list->total -= f->queue->cc;
+    return f;
+}
+
+void flist_pushhead(FLIST* list, QFRAME* frame) {
+    frame->next = list->head;
+    list->head = frame;
+    if (!list->tail) list->tail = frame;
+    list->total += frame->queue->cc;
+}
+
+void flist_puttail(FLIST* list, QFRAME* frame) {
+    frame->next = nullptr;
+    if (list->tail)
+        list->tail->next = frame;
+    else
+        list->head = frame;
+    list->tail = frame;
+    list->total += frame->queue->cc;
+}
+
+std::int32_t fcheck(FLIST* list, const char* name) {
+    if ((list->head == nullptr) != (list->tail == nullptr))
+        clistPanic("fcheck(%s): pointers wrong\n", name);
+    std::int32_t sum = 0;
+    for (QFRAME* f = list->head; f; f = f->next) {
+        if (!f->next && f != list->tail) clistPanic("fcheck(%s): fl->l != last\n", name);
+        sum += f->queue->cc;
+    }
+    if (sum != list->total) clistPanic("fcheck(%s): total != cc\n", name);
+    return list->total;
 }

@@ -33,6 +33,18 @@ int fputq(FLIST* list, CLIST* queue);
 int fgetq(CLIST* queue, FLIST* list);
 std::int32_t flist_read(FLIST* list, void* buffer, std::int32_t n);
 
-// Frames in a list and free frames in a pool (for tests and diagnostics).
+// Frames in a list (for tests and diagnostics).
 int flist_count(const FLIST* list);
-int fpool_count(const FPOOL* pool);
+
+// Frame-level operations; the client itself uses none of them.
+QFRAME* fpool_get(FPOOL* pool);             // a free frame, unlinked; null when none
+void fpool_put(FPOOL* pool, QFRAME* frame); // back to the front of the free list
+int fpool_count(const FPOOL* pool);         // free frames left
+std::int32_t fpool_room(const FPOOL* pool); // qroom of the first free frame's queue; 0 when none
+// The list's total follows the bytes of the frames these detach and link.
+QFRAME* flist_gethead(FLIST* list); // null when empty
+void flist_pushhead(FLIST* list, QFRAME* frame);
+void flist_puttail(FLIST* list, QFRAME* frame);
+// The counterpart of qcheck: both ends set or neither, the tail ends the chain, the frames'
+// bytes add up to total (which it returns); anything else panics.
+std::int32_t fcheck(FLIST* list, const char* name);

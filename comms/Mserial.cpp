@@ -218,3 +218,14 @@ int ms_resume(StreamHead* stream, StreamModule* module) {
     if (!p) return -1;
     return ser_resume(p->port, p->speed, p->timeout);
 }
+
+void ms_badop(const char* op) {
+    clistPanic("bad `%s' function in module `%s'\n", op, "mserial");
+}
+
+std::int32_t ms_readall(StreamModule* module, void* bytes, std::int32_t n) {
+    MserialPriv* p = priv(module);
+    ms_poll(module);
+    if (p->rxq->cc < n) return 0;
+    return qread(p->rxq, bytes, n);
+}

@@ -34,6 +34,11 @@ int ms_cvec(int argc, const char* const* argv);
 int ms_suspend(StreamHead* stream, StreamModule* module);
 int ms_resume(StreamHead* stream, StreamModule* module);
 
+// Not called by the client. ms_badop: "bad `<op>' function in module `mserial'" through the
+// panic hook. ms_readall: polls, then reads n bytes only when at least n are queued, else 0.
+void ms_badop(const char* op);
+std::int32_t ms_readall(StreamModule* module, void* bytes, std::int32_t n);
+
 // The private data of an mserial record on a stream, for inspection.
 inline MserialPriv* ms_priv(StreamModule* module) {
     return static_cast<MserialPriv*>(module->priv);

@@ -31,21 +31,33 @@ UartPort* runningPort(int port) {
     return (p->flags & PORT_RUNNING) ? p : nullptr;
 }
 
-bool disableInts() {
-    if (!irqData.enabled) return false;
-    platform::cli();
-    irqData.enabled = 0;
-    return true;
-}
-
-void restoreInts(bool did) {
-    if (!did) return;
-    irqData.enabled = 1;
-    platform::sti();
-}
-
 std::uint16_t reg(const UartPort* p, int r) {
     return static_cast<std::uint16_t>(p->base + r);
+}
+
+// 0 for a speed that gives no usable divisor (0, negative, or above 115200).
+std::int32_t divisorFor(std::int32_t speed) {
+    return speed > 0 ? 115200 / speed : 0;
+}
+
+// With interrupts disabled; leaves DLAB clear and the line at 8 data bits, no parity, 1 stop.
+void setDivisor(const UartPort* p, std::int32_t divisor) {
+    outp(reg(p, LCR), inp(reg(p, LCR)) | 0x80);
+    outp(reg(p, RBR), static_cast<std::uint8_t>(divisor & 0xFF));
+    outp(reg(p, IER), static_cast<std::uint8_t>((divisor >> 8) & 0xFF));
+    outp(reg(p, LCR), 0x03);
+}
+
+// With interrupts disabled, after taking from the receive ring: a full ring switched it off.
+void resumeReceive(const UartPort* p) {
+    outp(reg(p, IER), inp(reg(p, IER)) | 0x01);
+}
+
+// INT pmint with the registers set; AX back, or -1 without a driver.
+int residentCall(platform::Regs& r) {
+    if (state.pmint == 0) return -1;
+    platform::int86(state.pmint, r);
+    return r.ax;
 }
 
 bool ringHasRoom(const SerialRing* r) {
@@ -88,13 +100,13 @@ void transmit(UartPort* p) {
 }
 
 void kick(UartPort* p) {
-    bool did = disableInts();
+    int did = ser_disable();
     int ier = inp(reg(p, IER));
     if (!(ier & 0x02)) {
         outp(reg(p, IER), static_cast<std::uint8_t>(ier | 0x02));
         transmit(p);
     }
-    restoreInts(did);
+    ser_restore(did);
 }
 
 void serviceLoop(UartPort* p) {
@@ -247,14 +259,32 @@ int p_ser_setport(int port, int com, int irq, int base) {
 
 int ser_setport(int port, int com, int irq, int base) {
     if (p_ser_setport(port, com, irq, base) != 0) return 1;
-    if (state.pmint == 0) return 1;
+    return rm_ser_setport(port, com, irq, base) == 0 ? 0 : 1;
+}
+
+int rm_ser_setport(int port, int com, int irq, int base) {
     platform::Regs r;
     r.ax = 3;
     r.bx = static_cast<std::uint16_t>(port);
     r.cx = static_cast<std::uint16_t>(com);
     r.dx = static_cast<std::uint16_t>(((irq & 0xFF) << 8) | (base & 0xFF));
-    platform::int86(state.pmint, r);
-    return r.ax == 0 ? 0 : 1;
+    return residentCall(r);
+}
+
+int rm_ser_init(int port, int fifo, int timeout) {
+    platform::Regs r;
+    r.ax = 1;
+    r.bx = static_cast<std::uint16_t>(port);
+    r.cx = fifo ? 1 : 0;
+    r.dx = static_cast<std::uint16_t>(timeout);
+    return residentCall(r);
+}
+
+int rm_ser_stop(int port) {
+    platform::Regs r;
+    r.ax = 2;
+    r.bx = static_cast<std::uint16_t>(port);
+    return residentCall(r);
 }
 
 int p_ser_init(int port, SerialRing* rx, SerialRing* tx, std::int32_t speed, int timeout) {
@@ -264,8 +294,7 @@ int p_ser_init(int port, SerialRing* rx, SerialRing* tx, std::int32_t speed, int
     if (badIndex(port)) return -1;
     UartPort* p = &irqData.ports[port];
     if (!(p->flags & PORT_CONFIGURED) || (p->flags & PORT_RUNNING) || speed == 0) return -1;
-    // A speed above 115200 (or below 0) gives no usable divisor.
-    std::int32_t divisor = 115200 / speed;
+    std::int32_t divisor = divisorFor(speed);
     if (divisor <= 0) return -1;
     // An empty socket reads FFh everywhere; going on would fill the ring with FFh bytes.
     if (inp(reg(p, LSR)) == 0xFF) {
@@ -291,11 +320,8 @@ int p_ser_init(int port, SerialRing* rx, SerialRing* tx, std::int32_t speed, int
     zeroRing(rx);
     zeroRing(tx);
 
-    bool did = disableInts();
-    outp(reg(p, LCR), inp(reg(p, LCR)) | 0x80);
-    outp(reg(p, RBR), static_cast<std::uint8_t>(divisor & 0xFF));
-    outp(reg(p, IER), static_cast<std::uint8_t>((divisor >> 8) & 0xFF));
-    outp(reg(p, LCR), 0x03); // 8 data bits, no parity, 1 stop bit
+    int did = ser_disable();
+    setDivisor(p, divisor);
     outp(reg(p, IER), 0x00);
     p->savedVector = platform::getVector(p->irq + 8);
     platform::setVector(p->irq + 8, handlers[port]);
@@ -307,7 +333,7 @@ int p_ser_init(int port, SerialRing* rx, SerialRing* tx, std::int32_t speed, int
     outp(reg(p, MCR), inp(reg(p, MCR)) | 0x0B);
     outp(reg(p, IER), 0x01);
     outp(picMask, inp(picMask) & ~(1 << p->irq));
-    restoreInts(did);
+    ser_restore(did);
     p->flags |= PORT_RUNNING;
     return 0;
 }
@@ -328,15 +354,10 @@ int ser_init(int port, std::int32_t speed, int timeout) {
         commsTrace("protmode: ser_init failed\n");
         return -1;
     }
-    r = platform::Regs{};
-    r.ax = 1;
-    r.bx = static_cast<std::uint16_t>(port);
-    r.cx = (irqData.ports[port].flags & PORT_FIFO) ? 1 : 0;
-    r.dx = static_cast<std::uint16_t>(timeout);
-    platform::int86(state.pmint, r);
-    if (r.ax == 0) return 0;
+    int error = rm_ser_init(port, irqData.ports[port].flags & PORT_FIFO, timeout);
+    if (error == 0) return 0;
     p_ser_stop(port, 1);
-    commsTrace("protmode: set_rmhand failed: %d\n", r.ax);
+    commsTrace("protmode: set_rmhand failed: %d\n", error);
     const char* why = platform::serialDriverError();
     if (why && *why) commsTrace("serial line: %s\n", why);
     return -1;
@@ -345,7 +366,7 @@ int ser_init(int port, std::int32_t speed, int timeout) {
 int p_ser_stop(int port, int drop) {
     UartPort* p = runningPort(port);
     if (!p || state.pmint == 0) return -1;
-    bool did = disableInts();
+    int did = ser_disable();
     int iir = inp(reg(p, IIR));
     int mcr = inp(reg(p, MCR));
     int lsr = inp(reg(p, LSR));
@@ -357,7 +378,7 @@ int p_ser_stop(int port, int drop) {
     if (drop) outp(reg(p, MCR), 0x00); // DTR, RTS and OUT2 off
     outp(picMask, inp(picMask) | (1 << p->irq));
     platform::setVector(p->irq + 8, p->savedVector);
-    restoreInts(did);
+    ser_restore(did);
     p->flags &= ~PORT_RUNNING;
     commsTrace("prot mode stop: icnt=%5d rcnt=%5d tcnt=%5d\n", irqData.icnt, irqData.rcnt,
                irqData.tcnt);
@@ -371,12 +392,7 @@ int stopPort(int port, const char* what, int drop) {
     if (!badIndex(port) && irqData.ports[port].tx) left = irqData.ports[port].tx->count;
     commsTrace("%s rxcnt=%d txcnt=%d left=%d enabled=%d\n", what, state.rxcnt, state.txcnt, left,
                irqData.enabled);
-    if (state.pmint == 0) return -1;
-    platform::Regs r;
-    r.ax = 2;
-    r.bx = static_cast<std::uint16_t>(port);
-    platform::int86(state.pmint, r);
-    if (r.ax != 0) return -1;
+    if (rm_ser_stop(port) != 0) return -1; // also without a driver
     return p_ser_stop(port, drop);
 }
 } // namespace
@@ -415,12 +431,12 @@ int ser_write(int port, const void* bytes, int n) {
     bool waiting = false;
     std::int32_t since = 0;
     while (stored < n) {
-        bool did = disableInts();
+        int did = ser_disable();
         int k = ring_write(p->tx, src + stored, n - stored);
         stored += k;
         if (k > 0 && p->tx->count == k) // the ring was empty: the transmitter is idle
             kick(p);
-        restoreInts(did);
+        ser_restore(did);
         if (!(p->flags & PORT_BLOCKING)) break;
         if (stored < n) {
             std::int32_t now = platform::timeNow();
@@ -439,7 +455,7 @@ int ser_write(int port, const void* bytes, int n) {
 int ser_readq(int port, CLIST* queue) {
     UartPort* p = runningPort(port);
     if (!p) return -1;
-    bool did = disableInts();
+    int did = ser_disable();
     int total = 0;
     std::uint8_t chunk[128];
     int k;
@@ -447,8 +463,8 @@ int ser_readq(int port, CLIST* queue) {
         state.rxcnt += k;
         total += qwrite(queue, chunk, k); // what finds no room in the pool is lost
     }
-    outp(reg(p, IER), inp(reg(p, IER)) | 0x01);
-    restoreInts(did);
+    resumeReceive(p);
+    ser_restore(did);
     return total;
 }
 
@@ -468,6 +484,81 @@ int ser_txspace(int port) {
     UartPort* p = runningPort(port);
     if (!p) return -1;
     return p->tx->size - p->tx->count;
+}
+
+int ser_putc(int port, int byte) {
+    UartPort* p = runningPort(port);
+    if (!p) return -1;
+    int did = ser_disable();
+    int r = ring_putc(p->tx, byte);
+    if (r == 0 && p->tx->count == 1) // the ring was empty: the transmitter is idle
+        kick(p);
+    ser_restore(did);
+    if (r == 0) ++state.txcnt;
+    return r;
+}
+
+int ser_getc(int port) {
+    UartPort* p = runningPort(port);
+    if (!p) return -1;
+    int did = ser_disable();
+    int c = ring_getc(p->rx);
+    resumeReceive(p);
+    ser_restore(did);
+    if (c >= 0) ++state.rxcnt;
+    return c;
+}
+
+int ser_read(int port, void* buffer, int n) {
+    UartPort* p = runningPort(port);
+    if (!p) return -1;
+    if ((p->flags & PORT_BLOCKING) && n > 0)
+        while (ser_rxcount(port) == 0)
+            platform::timeNow(); // a clock read lets the line's interrupts in
+    int did = ser_disable();
+    int k = ring_read(p->rx, buffer, n);
+    resumeReceive(p);
+    ser_restore(did);
+    state.rxcnt += k;
+    return k;
+}
+
+int ser_rxcount(int port) {
+    UartPort* p = runningPort(port);
+    if (!p) return -1;
+    int did = ser_disable();
+    int n = p->rx->count;
+    ser_restore(did);
+    return n;
+}
+
+int ser_setspeed(int port, std::int32_t speed) {
+    UartPort* p = runningPort(port);
+    std::int32_t divisor = divisorFor(speed);
+    if (!p || divisor <= 0) return -1;
+    int did = ser_disable();
+    setDivisor(p, divisor);
+    ser_restore(did);
+    p->speed = speed;
+    return 0;
+}
+
+std::int32_t ser_speed(int port) {
+    UartPort* p = runningPort(port);
+    return p ? p->speed : -1;
+}
+
+int ser_disable() {
+    if (!irqData.enabled) return 0;
+    platform::cli();
+    irqData.enabled = 0;
+    return 1;
+}
+
+void ser_restore(int did) {
+    if (!did) return;
+    irqData.enabled = 1;
+    platform::sti();
 }
 
 const PserialState& pserial_state() {

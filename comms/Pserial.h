@@ -63,10 +63,30 @@ int ser_readq(int port, CLIST* queue);
 int ser_linedrop(int port);
 int ser_txspace(int port);
 
+// Further operations the client does not call. Wrong ports give -1 here as well.
+int ser_putc(int port, int byte); // 0, -1 when the transmit ring is full; kicks an idle sender
+int ser_getc(int port);           // a received byte, -1 when none; receive interrupt back on
+// Up to n received bytes; with blocking on it waits, without a time-out, for the first.
+int ser_read(int port, void* buffer, int n);
+int ser_rxcount(int port);                      // bytes waiting in the receive ring
+int ser_setspeed(int port, std::int32_t speed); // new divisor for a running port
+std::int32_t ser_speed(int port);
+
+// The interrupt-flag pair every ring and IER section uses: ser_disable gives 1 when it turned
+// interrupts off (they were on by the shadow flag), and only then does ser_restore turn them on.
+int ser_disable();
+void ser_restore(int did);
+
 // The protected-mode halves.
 int p_ser_setport(int port, int com, int irq, int base);
 int p_ser_init(int port, SerialRing* rx, SerialRing* tx, std::int32_t speed, int timeout);
 int p_ser_stop(int port, int drop);
+
+// The resident driver's functions 3 (set port), 1 (install handler) and 2 (stop handler) one by
+// one: its AX, 0 for success; -1 when there is no driver.
+int rm_ser_setport(int port, int com, int irq, int base);
+int rm_ser_init(int port, int fifo, int timeout);
+int rm_ser_stop(int port);
 
 // The UART kind the probe finds at a base: 1 8250, 2 16450, 3 16550, 4 16550A.
 int ser_probe(int base);

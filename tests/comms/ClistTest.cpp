@@ -1,6 +1,7 @@
 #include "CommsTestSupport.h"
 #include "comms/Flist.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -201,6 +202,98 @@ TEST_F(Queues, ByteOperationsCheckOnEntryWithTheirOwnNames) {
     q->cc = 1;
 }
 
+TEST_F(Queues, PoolHandsOutClearedBlocksAndTakesThemBackAtTheFront) {
+    CBLOCK* b = qpool_get(pool);
+    EXPECT_EQ(b, &pool->blocks[QPOOL_BLOCKS - 1]);
+    EXPECT_EQ(qpool_count(pool), QPOOL_BLOCKS - 1);
+    b->first = 3;
+    b->last = 9;
+    b->next = &pool->blocks[0];
+    qpool_put(pool, b);
+    EXPECT_EQ(qpool_count(pool), QPOOL_BLOCKS);
+    CBLOCK* again = qpool_get(pool);
+    ASSERT_EQ(again, b); // the front of the list
+    EXPECT_EQ(again->first, 0);
+    EXPECT_EQ(again->last, 0);
+    EXPECT_EQ(again->next, nullptr);
+    for (int i = 1; i < QPOOL_BLOCKS; ++i)
+        ASSERT_NE(qpool_get(pool), nullptr);
+    EXPECT_EQ(qpool_get(pool), nullptr);
+    CLIST* q = make();
+    EXPECT_EQ(qputc(q, 'x'), -1); // the blocks taken out are really gone from the pool
+    for (int i = 0; i < QPOOL_BLOCKS; ++i)
+        qpool_put(pool, &pool->blocks[i]);
+}
+
+TEST_F(Queues, RoomIsTheLastBlocksRestPlusTheFreeBlocksAndQwriteAgrees) {
+    struct Case {
+        int queued;    // bytes in the queue
+        int hogBlocks; // full blocks another queue holds
+        std::int32_t room;
+    };
+    const Case cases[] = {
+        {0, 0, QPOOL_BLOCKS * CBLOCK_DATA},
+        {5, 0, 27 + (QPOOL_BLOCKS - 1) * CBLOCK_DATA},
+        {32, 0, (QPOOL_BLOCKS - 1) * CBLOCK_DATA}, // a full last block adds nothing
+        {33, 0, 31 + (QPOOL_BLOCKS - 2) * CBLOCK_DATA},
+        {10, QPOOL_BLOCKS - 1, 22}, // the pool is dry: only the last block's rest
+        {0, QPOOL_BLOCKS, 0},
+    };
+    for (const Case& c : cases) {
+        CLIST* hog = make();
+        std::string filler(static_cast<std::size_t>(c.hogBlocks * CBLOCK_DATA), 'h');
+        ASSERT_EQ(qwrite(hog, filler.data(), static_cast<std::int32_t>(filler.size())),
+                  static_cast<std::int32_t>(filler.size()));
+        CLIST* q = make();
+        std::string mine(static_cast<std::size_t>(c.queued), 'm');
+        ASSERT_EQ(qwrite(q, mine.data(), c.queued), c.queued);
+        EXPECT_EQ(qroom(q), c.room) << c.queued << "+" << c.hogBlocks;
+        EXPECT_EQ(qhasroom(q, c.room), 1);
+        EXPECT_EQ(qhasroom(q, c.room + 1), 0);
+        std::string more(static_cast<std::size_t>(c.room + 1), 'n');
+        EXPECT_EQ(qwrite(q, more.data(), c.room + 1), c.room); // what qroom promised, no more
+        qflush(q);
+        qflush(hog);
+    }
+}
+
+TEST_F(Queues, BlocksMoveInAndOutWholeAndTheQueueStaysValid) {
+    CLIST* q = make();
+    qwrite(q, "abc", 3);
+    auto filled = [this](const char* text) {
+        CBLOCK* b = qpool_get(pool);
+        std::size_t n = std::strlen(text);
+        std::memcpy(b->data + 1, text, n);
+        b->first = 1; // a block read part-way counts only what is left
+        b->last = static_cast<std::uint8_t>(1 + n);
+        return b;
+    };
+    qpushb(q, filled("XY"));
+    EXPECT_EQ(qcheck(q, "t"), 5);
+    qputb(q, filled("Z"));
+    EXPECT_EQ(qcheck(q, "t"), 6);
+
+    CBLOCK* head = qgetb(q);
+    ASSERT_NE(head, nullptr);
+    EXPECT_EQ(head->next, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(head->data + head->first),
+                          static_cast<std::size_t>(head->last - head->first)),
+              "XY");
+    EXPECT_EQ(qcheck(q, "t"), 4);
+    qputb(q, head); // to the tail this time
+    EXPECT_EQ(qcheck(q, "t"), 6);
+    EXPECT_EQ(drain(q), "abcZXY");
+    EXPECT_EQ(qpool_count(pool), QPOOL_BLOCKS);
+
+    EXPECT_EQ(qgetb(q), nullptr);
+    qpushb(q, filled("only"));
+    CBLOCK* only = qgetb(q);
+    EXPECT_EQ(q->first, nullptr);
+    EXPECT_EQ(q->last, nullptr); // the only block gone: both ends clear
+    EXPECT_EQ(qcheck(q, "t"), 0);
+    qpool_put(pool, only);
+}
+
 TEST(QueueHooks, DefaultPanicEndsTheProgramWithStatusOne) {
     EXPECT_EXIT(
         {
@@ -304,6 +397,84 @@ TEST_F(Frames, GetqKeepsTheRestOfAFrameWhenTheTargetPoolRunsOut) {
     qfree(hog);
     qfree(target);
     qpool_free(other);
+}
+
+TEST_F(Frames, FramePoolHandsOutUnlinkedFramesAndShowsTheRoomBehindThem) {
+    EXPECT_EQ(fpool_room(fpool), QPOOL_BLOCKS * CBLOCK_DATA);
+    QFRAME* f = fpool_get(fpool);
+    EXPECT_EQ(f, &fpool->frames[FPOOL_FRAMES - 1]);
+    EXPECT_EQ(f->next, nullptr);
+    EXPECT_EQ(fpool_count(fpool), FPOOL_FRAMES - 1);
+    qwrite(f->queue, "12345", 5); // the frame queues share the stream's block pool
+    EXPECT_EQ(fpool_room(fpool), (QPOOL_BLOCKS - 1) * CBLOCK_DATA); // seen from frame 62
+    fpool_put(fpool, f);
+    EXPECT_EQ(fpool_get(fpool), f); // back at the front
+    qflush(f->queue);
+    fpool_put(fpool, f);
+
+    std::vector<QFRAME*> taken;
+    while (QFRAME* g = fpool_get(fpool))
+        taken.push_back(g);
+    EXPECT_EQ(taken.size(), static_cast<std::size_t>(FPOOL_FRAMES));
+    EXPECT_EQ(fpool_room(fpool), 0); // no frame, so nothing can be stored as one
+    CLIST* q = make();
+    EXPECT_EQ(fputq(list, q), -1);
+    for (QFRAME* g : taken)
+        fpool_put(fpool, g);
+}
+
+TEST_F(Frames, HeadAndTailOperationsKeepTheTotalAndTheOrder) {
+    auto frame = [this](const std::string& bytes) {
+        QFRAME* f = fpool_get(fpool);
+        qwrite(f->queue, bytes.data(), static_cast<std::int32_t>(bytes.size()));
+        return f;
+    };
+    EXPECT_EQ(flist_gethead(list), nullptr);
+    flist_puttail(list, frame("bb"));
+    flist_pushhead(list, frame("a"));
+    flist_puttail(list, frame("ccc"));
+    flist_pushhead(list, frame("")); // an empty frame is a frame too
+    EXPECT_EQ(fcheck(list, "t"), 6);
+    EXPECT_EQ(flist_count(list), 4);
+
+    QFRAME* empty = flist_gethead(list);
+    EXPECT_EQ(empty->queue->cc, 0);
+    EXPECT_EQ(empty->next, nullptr);
+    fpool_put(fpool, empty);
+    QFRAME* a = flist_gethead(list);
+    EXPECT_EQ(fcheck(list, "t"), 5);
+    flist_puttail(list, a);
+    EXPECT_EQ(fcheck(list, "t"), 6);
+    char buf[6];
+    EXPECT_EQ(flist_read(list, buf, 6), 6);
+    EXPECT_EQ(std::string(buf, 6), "bbccca");
+    EXPECT_EQ(list->head, nullptr);
+    EXPECT_EQ(list->tail, nullptr);
+    EXPECT_EQ(fcheck(list, "t"), 0);
+    EXPECT_EQ(fpool_count(fpool), FPOOL_FRAMES);
+}
+
+TEST_F(Frames, CheckReportsEachBrokenInvariant) {
+    putFrame("abc");
+    putFrame("de");
+    QFRAME* first = list->head;
+    struct Case {
+        const char* expected;
+        void (*breakIt)(FLIST*, QFRAME*);
+    };
+    const Case cases[] = {
+        {"fcheck(t): pointers wrong\n", [](FLIST* l, QFRAME*) { l->tail = nullptr; }},
+        {"fcheck(t): pointers wrong\n", [](FLIST* l, QFRAME*) { l->head = nullptr; }},
+        {"fcheck(t): fl->l != last\n", [](FLIST* l, QFRAME* f) { l->tail = f; }},
+        {"fcheck(t): total != cc\n", [](FLIST* l, QFRAME*) { l->total = 4; }},
+    };
+    for (const Case& c : cases) {
+        FLIST saved = *list;
+        c.breakIt(list, first);
+        EXPECT_EQ(panicText([this] { fcheck(list, "t"); }), c.expected);
+        *list = saved;
+    }
+    EXPECT_EQ(fcheck(list, "t"), 5);
 }
 
 } // namespace

@@ -23,6 +23,17 @@ inline void throwingPanic(const char* format, va_list args) {
     throw Panic(text);
 }
 
+// The text a call panics with (under the throwing hook); empty when it does not panic.
+template <class Call>
+std::string panicText(Call&& call) {
+    try {
+        call();
+    } catch (const Panic& p) {
+        return p.what();
+    }
+    return {};
+}
+
 // Installs the throwing panic hook for its lifetime.
 struct PanicTrap {
     PanicTrap() { clist_set_panic(&throwingPanic); }

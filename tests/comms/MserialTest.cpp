@@ -274,4 +274,39 @@ TEST_F(Mserial, SmallSlotsAnswerAsTheyShould) {
     EXPECT_THROW(m()->writev(m(), &piece, 1), Panic); // the head module has none
 }
 
+TEST_F(Mserial, ReadallReadsOnlyWhenEnoughIsQueued) {
+    struct Case {
+        const char* queued; // already in rxq
+        const char* inRing; // still in the driver's ring: the poll counts it
+        std::int32_t n;
+        std::int32_t result;
+        const char* got;
+        std::int32_t left;
+    };
+    const Case cases[] = {
+        {"abcd", "", 4, 4, "abcd", 0},     {"abcd", "", 5, 0, "", 4},
+        {"ab", "cdef", 6, 6, "abcdef", 0}, {"ab", "cdef", 3, 3, "abc", 3},
+        {"", "xy", 3, 0, "", 2},           {"", "", 0, 0, "", 0},
+    };
+    ASSERT_EQ(configure(), 0);
+    ASSERT_EQ(stream.open(), 0);
+    for (const Case& c : cases) {
+        line->feed(c.queued);
+        platform::machineTick();
+        stream.poll();
+        line->feed(c.inRing);
+        platform::machineTick();
+        char buf[16] = {};
+        EXPECT_EQ(ms_readall(m(), buf, c.n), c.result) << c.queued << "+" << c.inRing;
+        EXPECT_STREQ(buf, c.got);
+        EXPECT_EQ(priv()->rxq->cc, c.left) << c.queued << "+" << c.inRing;
+        qflush(priv()->rxq);
+    }
+}
+
+TEST(MserialBadop, ReportsTheOperationAndTheModuleThroughThePanicHook) {
+    PanicTrap trap;
+    EXPECT_EQ(panicText([] { ms_badop("listen"); }), "bad `listen' function in module `mserial'\n");
+}
+
 } // namespace

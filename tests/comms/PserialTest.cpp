@@ -1,6 +1,7 @@
 #include "CommsTestSupport.h"
 #include "platform/core/Clock.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -403,6 +404,198 @@ TEST_F(Pserial, RingsFromAWrongInterruptNumberAreRefused) {
     ser_setpmint(0x60 + 5); // nothing answers there: the registers come back unchanged
     EXPECT_EQ(ser_init(0, 9600, 10), -1);
     EXPECT_TRUE(trace.contains("no rings"));
+}
+
+TEST_F(Pserial, FurtherCallsRefuseAPortThatDoesNotRun) {
+    setUpPorts(); // configured, never started
+    const std::pair<const char*, int (*)(int)> calls[] = {
+        {"putc", [](int port) { return ser_putc(port, 'x'); }},
+        {"getc", [](int port) { return ser_getc(port); }},
+        {"read",
+         [](int port) {
+             char buf[4];
+             return ser_read(port, buf, 4);
+         }},
+        {"rxcount", [](int port) { return ser_rxcount(port); }},
+        {"setspeed", [](int port) { return ser_setspeed(port, 9600); }},
+        {"speed", [](int port) { return static_cast<int>(ser_speed(port)); }},
+    };
+    for (int port : {0, 4, -1})
+        for (auto& [name, call] : calls)
+            EXPECT_EQ(call(port), -1) << name << " on " << port;
+    EXPECT_EQ(pserial_state().txcnt, 0);
+}
+
+TEST_F(Pserial, PutcKicksAnIdleTransmitterAndRefusesAFullRing) {
+    platform::residentSerialDriver().setRingSizes(64, 64);
+    ASSERT_EQ(start(), 0);
+    EXPECT_EQ(ser_putc(0, 'a'), 0);
+    platform::machineTick();
+    EXPECT_EQ(line->takeSent(), "a"); // only the kick starts a transmitter that was idle
+    line->stall(true);
+    std::string stored;
+    for (int i = 0; i < 200; ++i) {
+        char c = static_cast<char>('A' + i % 26);
+        if (ser_putc(0, c) != 0) break;
+        stored.push_back(c);
+    }
+    EXPECT_GE(stored.size(), 64u);
+    EXPECT_LT(stored.size(), 200u);
+    EXPECT_EQ(ser_txspace(0), 0);
+    EXPECT_EQ(ser_putc(0, '!'), -1);
+    EXPECT_EQ(pserial_state().txcnt, static_cast<std::int32_t>(1 + stored.size()));
+    line->stall(false);
+    for (int i = 0; i < 10; ++i)
+        platform::machineTick();
+    EXPECT_EQ(line->takeSent(), stored);
+}
+
+TEST_F(Pserial, GetcAndReadTakeFromTheRingAndLetAFullRingReceiveAgain) {
+    platform::residentSerialDriver().setRingSizes(64, 64);
+    ASSERT_EQ(start(), 0);
+    ASSERT_EQ(ser_block(0, 0), 0);
+    std::string data;
+    for (int i = 0; i < 150; ++i)
+        data.push_back(static_cast<char>(i * 7 + 1));
+    line->feed(data);
+    platform::machineTick();
+    EXPECT_EQ(ser_rxcount(0), 64);
+    EXPECT_EQ(platform::uartOfCom(0)->ier() & 0x01, 0); // full: reception stopped
+
+    std::string got;
+    got.push_back(static_cast<char>(ser_getc(0)));
+    platform::machineTick();
+    EXPECT_EQ(ser_rxcount(0), 64); // the receive interrupt is back on: the ring filled again
+    char buf[20];
+    ASSERT_EQ(ser_read(0, buf, 20), 20);
+    got.append(buf, 20);
+    platform::machineTick();
+    EXPECT_EQ(ser_rxcount(0), 64);
+    for (int turn = 0; turn < 30 && got.size() < data.size(); ++turn) {
+        platform::machineTick();
+        int k = ser_read(0, buf, sizeof buf);
+        ASSERT_GE(k, 0);
+        got.append(buf, static_cast<std::size_t>(k));
+    }
+    EXPECT_EQ(got, data);
+    EXPECT_EQ(pserial_state().rxcnt, 150);
+    EXPECT_EQ(ser_rxcount(0), 0);
+    EXPECT_EQ(ser_getc(0), -1);
+    EXPECT_EQ(ser_read(0, buf, 20), 0);
+    EXPECT_EQ(pserial_state().rxcnt, 150);
+}
+
+TEST_F(Pserial, BlockingReadWaitsForTheFirstByteAndNonBlockingDoesNot) {
+    ASSERT_EQ(start(), 0);
+    line->feed("late"); // on the line, not yet through the UART
+    ASSERT_EQ(ser_block(0, 0), 0);
+    char buf[8];
+    EXPECT_EQ(ser_read(0, buf, 8), 0);
+    ASSERT_EQ(ser_block(0, 1), 1);
+    int k = ser_read(0, buf, 8);
+    ASSERT_GT(k, 0);
+    std::string got(buf, static_cast<std::size_t>(k));
+    ASSERT_EQ(ser_block(0, 0), 0);
+    for (int turn = 0; turn < 10 && got.size() < 4; ++turn) {
+        platform::machineTick();
+        k = ser_read(0, buf, 8);
+        got.append(buf, static_cast<std::size_t>(k));
+    }
+    EXPECT_EQ(got, "late");
+}
+
+TEST_F(Pserial, SetspeedReprogramsARunningPortThatKeepsWorking) {
+    ASSERT_EQ(start(0, 9600), 0);
+    EXPECT_EQ(ser_speed(0), 9600);
+    const std::pair<std::int32_t, int> table[] = {{38400, 3}, {115200, 1}, {2400, 48}, {19200, 6}};
+    platform::Uart* u = platform::uartOfCom(0);
+    for (auto [speed, divisor] : table) {
+        EXPECT_EQ(ser_setspeed(0, speed), 0) << speed;
+        EXPECT_EQ(u->divisor(), divisor) << speed;
+        EXPECT_EQ(u->lcr(), 0x03);
+        EXPECT_EQ(line->rate(), 115200u / divisor);
+        EXPECT_EQ(ser_speed(0), speed);
+    }
+    for (std::int32_t speed : {0, 230400, -9600}) {
+        EXPECT_EQ(ser_setspeed(0, speed), -1) << speed;
+        EXPECT_EQ(u->divisor(), 6);
+        EXPECT_EQ(ser_speed(0), 19200);
+    }
+    EXPECT_EQ(u->ier() & 0x01, 0x01); // the divisor's high byte did not land in IER
+    line->feed("still here");
+    EXPECT_EQ(receive(), "still here");
+    ASSERT_EQ(ser_write(0, "out", 3), 3);
+    platform::machineTick();
+    EXPECT_EQ(line->takeSent(), "out");
+}
+
+TEST_F(Pserial, ResidentDriverCallsOneByOne) {
+    ser_setpmint(cvec);
+    const auto& rm = platform::residentSerialDriver().port(0);
+    EXPECT_EQ(rm_ser_setport(0, 0, 5, 0x2A0), 0);
+    EXPECT_TRUE(rm.set);
+    EXPECT_EQ(rm.com, 0);
+    EXPECT_EQ(rm.irq, 5);
+    EXPECT_EQ(rm.baseLow, 0xA0);
+    EXPECT_EQ(rm_ser_init(0, 1, 7), 0);
+    EXPECT_TRUE(rm.installed);
+    EXPECT_TRUE(rm.fifo);
+    EXPECT_EQ(rm.timeout, 7);
+    EXPECT_EQ(rm_ser_stop(0), 0);
+    EXPECT_FALSE(rm.installed);
+
+    const std::pair<int, int (*)()> calls[] = {
+        {3, [] { return rm_ser_setport(0, 0, 0, 0); }},
+        {1, [] { return rm_ser_init(0, 0, 10); }},
+        {2, [] { return rm_ser_stop(0); }},
+    };
+    for (auto [function, call] : calls) {
+        platform::residentSerialDriver().failFunction(function, 9);
+        EXPECT_EQ(call(), 9) << function; // the driver's own error number
+        platform::residentSerialDriver().failFunction(function, 0);
+        EXPECT_EQ(call(), 0) << function;
+    }
+    ser_setpmint(0);
+    for (auto [function, call] : calls)
+        EXPECT_EQ(call(), -1) << function;
+}
+
+TEST_F(Pserial, InterruptSectionsNestAndInnerRoutinesLeaveTheOuterOneAlone) {
+    ASSERT_EQ(start(), 0);
+    ASSERT_EQ(ser_block(0, 0), 0);
+    int outer = ser_disable();
+    EXPECT_EQ(outer, 1);
+    EXPECT_FALSE(platform::interruptsEnabled());
+    EXPECT_EQ(pserial_state().irq.enabled, 0);
+    EXPECT_EQ(ser_disable(), 0); // already off: nothing for this one to undo
+    ser_restore(0);
+    EXPECT_FALSE(platform::interruptsEnabled());
+
+    CLIST* q = rxq;
+    const std::pair<const char*, std::function<void()>> inner[] = {
+        {"putc", [] { ser_putc(0, 'p'); }},
+        {"getc", [] { ser_getc(0); }},
+        {"read",
+         [] {
+             char buf[4];
+             ser_read(0, buf, 4);
+         }},
+        {"rxcount", [] { ser_rxcount(0); }},
+        {"setspeed", [] { ser_setspeed(0, 19200); }},
+        {"write", [] { ser_write(0, "w", 1); }},
+        {"readq", [q] { ser_readq(0, q); }},
+    };
+    for (auto& [name, call] : inner) {
+        call();
+        EXPECT_FALSE(platform::interruptsEnabled()) << name;
+        EXPECT_EQ(pserial_state().irq.enabled, 0) << name;
+    }
+    ser_restore(outer);
+    EXPECT_TRUE(platform::interruptsEnabled());
+    EXPECT_EQ(pserial_state().irq.enabled, 1);
+    for (int i = 0; i < 5; ++i)
+        platform::machineTick();
+    EXPECT_EQ(line->takeSent(), "pw");
 }
 
 } // namespace
