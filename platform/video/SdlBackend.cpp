@@ -167,13 +167,16 @@ private:
                 feedButton(bit, e.type == SDL_MOUSEBUTTONDOWN);
             break;
         case SDL_TEXTINPUT:
-            if (SDL_GetModState() & (KMOD_ALT | KMOD_CTRL)) break;
+            // The text of an Alt or Ctrl key is not typed. Its key event's own
+            // modifiers tell, not the live state: that may have changed by this poll.
+            if (commandKey_) break;
             for (const char* p = e.text.text; *p != '\0'; ++p) {
                 auto c = static_cast<unsigned char>(*p);
                 if (c >= 32 && c <= 126) feedKeyByte(c); // the fonts hold ASCII only
             }
             break;
         case SDL_KEYDOWN:
+            commandKey_ = (e.key.keysym.mod & (KMOD_ALT | KMOD_CTRL)) != 0;
             key(e.key.keysym);
             break;
         default:
@@ -247,6 +250,7 @@ private:
     std::vector<std::uint32_t> rgb_;
     std::uint64_t shown_ = 0;
     Uint32 lastPresent_ = 0;
+    bool commandKey_ = false; // the last key went down with Alt or Ctrl
 };
 
 } // namespace
