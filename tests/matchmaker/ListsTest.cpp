@@ -189,14 +189,6 @@ TEST_F(ListsTest, MyDiaryHoldsWhatTheUserProposedOrOffered) {
 TEST_F(ListsTest, TheOfferListShowsEachOfferAndWhetherItsPlayerIsOnline) {
     Client& carol = login("CAROL", "CHECKMAT");
     const std::int32_t pid = proposalOf("CAROL");
-    auto makeOffer = [&](Client& c, std::int32_t to) {
-        offer o{};
-        o.proposal = to;
-        std::snprintf(o.player, sizeof o.player, "%s", c.nick.c_str());
-        o.type = 'P';
-        sendRecord(c, Pcreate, TableOffer, o);
-        ASSERT_EQ(c.only().type(), Rcreate);
-    };
     auto answer = [&](const char* nick, char status) {
         offer o{};
         o.proposal = pid;
@@ -210,8 +202,8 @@ TEST_F(ListsTest, TheOfferListShowsEachOfferAndWhetherItsPlayerIsOnline) {
     Client& dave = login("DAVE", "TANKS1");
     Client& eve = login("EVE", "GOLF18");
     for (Client* c : {&ann, &bob, &dave, &eve})
-        makeOffer(*c, pid);
-    makeOffer(ann, proposalOf("BOB")); // another proposal's, not in this list
+        ASSERT_NO_FATAL_FAILURE(createOffer(*c, pid));
+    ASSERT_NO_FATAL_FAILURE(createOffer(ann, proposalOf("BOB"))); // not in this list
     answer("ANN", 'A');
     answer("BOB", 'R');
     const std::string path = "registry/offer/" + std::to_string(pid);

@@ -33,12 +33,7 @@ protected:
     }
 
     void makeOffer(Client& c) {
-        offer o{};
-        o.proposal = pid;
-        std::snprintf(o.player, sizeof o.player, "%s", c.nick.c_str());
-        o.type = 'P';
-        sendRecord(c, Pcreate, TableOffer, o);
-        ASSERT_EQ(c.only().type(), Rcreate);
+        ASSERT_NO_FATAL_FAILURE(createOffer(c, pid));
         sendId(c, Poffer, pid);
     }
 

@@ -223,6 +223,16 @@ protected:
         settle();
     }
 
+    // The offer record of `c` on proposal `pid`, as the lobby screen makes it.
+    void createOffer(Client& c, std::int32_t pid) {
+        offer o{};
+        o.proposal = pid;
+        std::snprintf(o.player, sizeof o.player, "%s", c.nick.c_str());
+        o.type = 'P';
+        sendRecord(c, Pcreate, TableOffer, o);
+        ASSERT_EQ(c.only().type(), Rcreate);
+    }
+
     void sendId(Client& c, std::uint8_t type, std::int32_t id) {
         NbMessage nb{};
         nb.type = type;
