@@ -1,0 +1,88 @@
+#include "shell/MainLoop.h"
+
+#include "framework/Dispatch.h"
+#include "framework/ErrorList.h"
+#include "framework/LoopbackRouter.h"
+#include "framework/StreamRouter.h"
+#include "framework/TimerRouter.h"
+#include "platform/core/IdlePause.h"
+#include "platform/input/InputHooks.h"
+#include "platform/input/Keyboard.h"
+#include "service/ApiState.h"
+#include "service/ClientApi.h"
+#include "shell/Error.h"
+#include "shell/Globals.h"
+#include "ui/InputRouters.h"
+#include "ui/MouseQueue.h"
+
+namespace {
+
+// An idle turn pauses briefly at first, and longer once the client has been
+// idle for a while: waking a thousand times a second costs a few per cent of
+// a core by itself. Serial bytes still come in well ahead of what a paced
+// line delivers (a FIFO's worth per poll).
+constexpr int kQuickPauses = 50;
+constexpr int kQuickPauseMicroseconds = 1000;
+constexpr int kLongPauseMicroseconds = 5000;
+
+bool failed(const Router* r) {
+    return r->errors() != nullptr && r->errors()->lastCode() != 0;
+}
+
+bool apiAnswersHeld() {
+    return routerA == nullptr || apiState.has(ApiInterrupted) || failed(routerA);
+}
+
+// True when something that the loop or the API's pump serves waits now, so
+// the next turn has work.
+bool workWaiting() {
+    if (platform::keysPending() > 0 || MouseQueue::pending()) return true;
+    if (!failed(loopbackRouter) && loopbackRouter->poll() > 0) return true;
+    if (!apiAnswersHeld() && routerA->poll() > 0) return true;
+    if (!apiState.has(ApiInitialised) || apiState.has(ApiInterrupted)) return false;
+    Router* pumped[] = {routerI, routerU, routerT, routerC};
+    for (Router* r : pumped)
+        if (r != nullptr && !failed(r) && r->poll() > 0) return true;
+    return false;
+}
+
+} // namespace
+
+void pumpApiReplies() {
+    if (apiAnswersHeld()) return;
+    dispatchOne(routerA);
+}
+
+void runMainLoop() {
+    Router* const halves[2] = {keyboardRouter, mouseRouter};
+    int idleTurns = 0;
+    for (;;) {
+        std::uint64_t inputBefore = platform::inputChanges();
+        bool delivered = false;
+        for (Router* router : halves) {
+            int bits = pumpEvents();
+            if (connectionLost == 0 && (bits & PumpEof) != 0) connectionLost = 1;
+            if (serviceUnavailable == 0 && (bits & PumpUnavailable) != 0) serviceUnavailable = 1;
+
+            if (!apiAnswersHeld() && routerA->poll() > 0) delivered = true;
+            pumpApiReplies();
+
+            MouseQueue::poll();
+
+            while (loopbackRouter->poll() > 0 && !failed(loopbackRouter)) {
+                delivered = true;
+                dispatchOne(loopbackRouter);
+            }
+
+            if (failed(router) || theError->exitRequested()) return;
+            dispatchOne(router);
+        }
+        if (delivered || platform::inputChanges() != inputBefore || workWaiting()) {
+            idleTurns = 0;
+            continue;
+        }
+        if (idleTurns <= kQuickPauses) ++idleTurns;
+        platform::idlePause(idleTurns <= kQuickPauses ? kQuickPauseMicroseconds
+                                                      : kLongPauseMicroseconds);
+    }
+}
