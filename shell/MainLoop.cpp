@@ -8,6 +8,7 @@
 #include "platform/core/IdlePause.h"
 #include "platform/input/InputHooks.h"
 #include "platform/input/Keyboard.h"
+#include "platform/input/Mouse.h"
 #include "service/ApiState.h"
 #include "service/ClientApi.h"
 #include "shell/Error.h"
@@ -36,7 +37,8 @@ bool apiAnswersHeld() {
 // True when something that the loop or the API's pump serves waits now, so
 // the next turn has work.
 bool workWaiting() {
-    if (platform::keysPending() > 0 || MouseQueue::pending()) return true;
+    if (platform::keysPending() > 0 || platform::mouseChangesPending() || MouseQueue::pending())
+        return true;
     if (!failed(loopbackRouter) && loopbackRouter->poll() > 0) return true;
     if (!apiAnswersHeld() && routerA->poll() > 0) return true;
     if (!apiState.has(ApiInitialised) || apiState.has(ApiInterrupted)) return false;
@@ -48,9 +50,10 @@ bool workWaiting() {
 
 } // namespace
 
-void pumpApiReplies() {
-    if (apiAnswersHeld()) return;
+bool pumpApiReplies() {
+    if (apiAnswersHeld() || routerA->poll() <= 0) return false;
     dispatchOne(routerA);
+    return true;
 }
 
 void runMainLoop() {
@@ -64,8 +67,7 @@ void runMainLoop() {
             if (connectionLost == 0 && (bits & PumpEof) != 0) connectionLost = 1;
             if (serviceUnavailable == 0 && (bits & PumpUnavailable) != 0) serviceUnavailable = 1;
 
-            if (!apiAnswersHeld() && routerA->poll() > 0) delivered = true;
-            pumpApiReplies();
+            if (pumpApiReplies()) delivered = true;
 
             MouseQueue::poll();
 
@@ -75,6 +77,10 @@ void runMainLoop() {
             }
 
             if (failed(router) || theError->exitRequested()) return;
+            // Input queued before this turn: a key, or mouse events beyond the
+            // move that every poll leaves.
+            if (router == keyboardRouter ? platform::keysPending() > 0 : MouseQueue::count() > 1)
+                delivered = true;
             dispatchOne(router);
         }
         if (delivered || platform::inputChanges() != inputBefore || workWaiting()) {

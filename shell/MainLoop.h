@@ -8,5 +8,5 @@
 void runMainLoop();
 
 // One message of the client API's answer router "A", unless the API was
-// interrupted or that router's error list holds an error.
-void pumpApiReplies();
+// interrupted or that router's error list holds an error; true when one was waiting.
+bool pumpApiReplies();
