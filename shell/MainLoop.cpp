@@ -11,6 +11,7 @@
 #include "platform/input/Mouse.h"
 #include "service/ApiState.h"
 #include "service/ClientApi.h"
+#include "service/CommStack.h"
 #include "shell/Error.h"
 #include "shell/Globals.h"
 #include "ui/InputRouters.h"
@@ -20,11 +21,16 @@ namespace {
 
 // An idle turn pauses briefly at first, and longer once the client has been
 // idle for a while: waking a thousand times a second costs a few per cent of
-// a core by itself. Serial bytes still come in well ahead of what a paced
-// line delivers (a FIFO's worth per poll).
+// a core by itself. While a connection runs, the serial line's 16-byte FIFO is
+// still served in less than its fill time at 57600 bit/s.
 constexpr int kQuickPauses = 50;
 constexpr int kQuickPauseMicroseconds = 1000;
-constexpr int kLongPauseMicroseconds = 5000;
+constexpr int kConnectedPauseMicroseconds = 2000;
+constexpr int kOfflinePauseMicroseconds = 10000;
+
+int longPause() {
+    return CommStack::started() ? kConnectedPauseMicroseconds : kOfflinePauseMicroseconds;
+}
 
 bool failed(const Router* r) {
     return r->errors() != nullptr && r->errors()->lastCode() != 0;
@@ -88,7 +94,6 @@ void runMainLoop() {
             continue;
         }
         if (idleTurns <= kQuickPauses) ++idleTurns;
-        platform::idlePause(idleTurns <= kQuickPauses ? kQuickPauseMicroseconds
-                                                      : kLongPauseMicroseconds);
+        platform::idlePause(idleTurns <= kQuickPauses ? kQuickPauseMicroseconds : longPause());
     }
 }

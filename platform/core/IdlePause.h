@@ -8,8 +8,12 @@ namespace platform {
 // Sleeps for about that long (at least a microsecond).
 void idlePause(int microseconds);
 
-// Number of pauses taken so far. The input stand-in's own yield for programs
-// that poll forever stands back while a loop pauses by itself.
+// True while a loop paces itself: it took an idle pause within the last
+// 100 ms. The input stand-in's own yields for programs that poll forever
+// stand back meanwhile.
+bool pacedByLoop();
+
+// Number of pauses taken so far (tests).
 unsigned long idlePauses();
 
 } // namespace platform

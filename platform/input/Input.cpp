@@ -33,8 +33,7 @@ struct InputState {
     ScreenshotHook screenshot = nullptr;
     bool scriptLoaded = false;
     unsigned idlePolls = 0;
-    unsigned long pausesSeen = 0; // the program's own idle pauses, as last seen
-    std::uint64_t fed = 0;        // input changes so far
+    std::uint64_t fed = 0; // input changes so far
 };
 
 InputState& input() {
@@ -58,10 +57,8 @@ void loadScriptFromEnvironment() {
 // pauses by itself when idle is left to do so.
 void idleYield() {
     InputState& s = input();
-    unsigned long pauses = idlePauses();
     if (s.pump != nullptr || inputScriptActive() || !s.keys.empty() || !s.changes.empty() ||
-        pauses != s.pausesSeen) {
-        s.pausesSeen = pauses;
+        pacedByLoop()) {
         s.idlePolls = 0;
         return;
     }
