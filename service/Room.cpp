@@ -14,38 +14,15 @@
 #include <ostream>
 
 Room::Room(Address parent_, std::int32_t roomId_)
-    : Process("room"), parent(parent_), roomId(roomId_) {
-    traceLine("Room");
-    portI = new Port(routerI, this);
-    portC = new Port(routerC, this);
-    portU = new Port(routerU, this);
-}
+    : ApiProcess("room", "Room", OnI | OnC | OnU, parent_), roomId(roomId_) {}
 
+// The Room alone writes no "~Room" line.
 Room::~Room() {
     stop();
 }
 
-void Room::stop() {
-    traceLine("Room::stop()");
-    delete portI;
-    portI = nullptr;
-    delete portC;
-    portC = nullptr;
-    delete portU;
-    portU = nullptr;
-}
-
-int Room::aidle(Process*) {
-    return 0;
-}
-
-int Room::aservice(Message* m, Process*) {
-    traceMessage("Room::aservice got unexpected message: ", *m);
-    return 0;
-}
-
 void Room::service(Message* m) {
-    if (sendOfferRequest(m) || passPageTraffic(m, portC)) return;
+    if (sendOfferRequest(m) || passPageTraffic(m, portC.get())) return;
     switch (m->kind()) {
     case Ulockout::Kind: {
         NbMessage r = newRequest(Plockout);
@@ -89,13 +66,8 @@ void Room::service(Message* m) {
         return;
     }
     case Udisconnect::Kind: {
-        if (sendUserDisconnected() == 0) {
-            Adisconnect a{String("")};
-            postOnA(a);
-        }
         Mroom_end end{1};
-        portI->sendTo(&end, parent);
-        stop();
+        leaveWith(end, true);
         return;
     }
     case Pnowplay::Kind: {
@@ -113,7 +85,7 @@ void Room::service(Message* m) {
             Alockout a;
             postOnA(a);
             Mroom_end end{0};
-            portI->sendTo(&end, parent);
+            tellParent(end);
             break;
         }
         case Rerror: {
