@@ -5,7 +5,6 @@
 #include "framework/Port.h"
 #include "framework/StreamRouter.h"
 #include "service/ApiState.h"
-#include "service/Browser.h"
 #include "service/LobbyRequests.h"
 #include "service/PageTraffic.h"
 #include "service/Requests.h"
@@ -47,24 +46,13 @@ void Player::service(Message* m) {
         }
         return;
     case P2A::Kind: {
-        NbMessage* r = decodeP2A(m);
-        if (!r || dispatchDbReply(*r) || dispatchFileReply(*r) || dispatchNotice(*r)) return;
-        switch (r->type) {
-        case Rlockin: {
+        NbMessage* r = lobbyReply(m);
+        if (r && r->type == Rlockin) {
             std::int32_t id = r->u.id;
             Alockin a{id};
             postOnA(a);
             delete room;
             room = new Room(portI->address(), id);
-            break;
-        }
-        case Rerror: {
-            Merror e{String(r->u.error.reason)};
-            postOnA(e);
-            break;
-        }
-        default:
-            break;
         }
         return;
     }

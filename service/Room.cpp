@@ -5,7 +5,6 @@
 #include "framework/Port.h"
 #include "framework/StreamRouter.h"
 #include "service/ApiState.h"
-#include "service/Browser.h"
 #include "service/LobbyRequests.h"
 #include "service/PageTraffic.h"
 #include "service/Requests.h"
@@ -78,19 +77,14 @@ void Room::service(Message* m) {
     case A2P::Kind:
         return;
     case P2A::Kind: {
-        NbMessage* r = decodeP2A(m);
-        if (!r || dispatchDbReply(*r) || dispatchFileReply(*r) || dispatchNotice(*r)) return;
+        NbMessage* r = lobbyReply(m);
+        if (!r) return;
         switch (r->type) {
         case Rlockout: {
             Alockout a;
             postOnA(a);
             Mroom_end end{0};
             tellParent(end);
-            break;
-        }
-        case Rerror: {
-            Merror e{String(r->u.error.reason)};
-            postOnA(e);
             break;
         }
         case Lsetparam: {
