@@ -18,7 +18,8 @@ public:
     // Which routers a process has a port on.
     enum Ports : unsigned { OnI = 1, OnC = 2, OnU = 4 };
 
-    // Ports left open (a process deleted without its stop) close silently.
+    // Ports still open (a process deleted without its stop) close newest first, without the
+    // stop's trace line.
     ~ApiProcess() override;
 
     // Traces "<label>::stop()" and closes the ports, newest first. A second call only traces.
