@@ -18,7 +18,7 @@ namespace {
 
 // Writes the trace line, then the fatal text; does not return.
 [[noreturn]] void failed(const std::string& traceText, const std::string& fatalText) {
-    traceLine(traceText.c_str());
+    toolkitTraceLine(traceText.c_str());
     toolkitFatal(fatalText.c_str());
 }
 
