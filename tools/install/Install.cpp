@@ -52,9 +52,9 @@ bool scanInt(const std::string& s, size_t& pos, int& value) {
     return true;
 }
 
-// A target must stay inside the installation folder.
+// A target must name a file inside the installation folder.
 bool isContainedPath(const std::string& path) {
-    if (path.empty() || isSeparator(path[0])) return false;
+    if (path.empty() || isSeparator(path[0]) || platform::isNullDevice(path)) return false;
     if (path.size() >= 2 && path[1] == ':') return false;
     size_t start = 0;
     while (start <= path.size()) {
