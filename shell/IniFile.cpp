@@ -51,7 +51,7 @@ bool needsQuotes(const char* s) {
 // Appends the element as the csv reader reads it back; false when it cannot.
 bool appendElement(std::string& out, const String& element) {
     const char* s = element.text();
-    if (std::strchr(s, '\n') || element.length() > kCsvFieldMax) return false;
+    if (!isStorableElement(element)) return false;
     if (!needsQuotes(s)) {
         out += s;
         return true;
@@ -113,6 +113,10 @@ int32_t NameIndex::find(const PtrVectorOf<T>& list, const String& name) {
 void NameIndex::forget() {
     first_.clear();
     covered_ = 0;
+}
+
+bool isStorableElement(const String& element) {
+    return element.length() <= kCsvFieldMax && !std::strchr(element.text(), '\n');
 }
 
 IniFile::IniFile(const String& name) : name_(name) {}

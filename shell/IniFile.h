@@ -30,6 +30,10 @@ private:
     int32_t covered_ = 0; // elements of the list taken in
 };
 
+// True when write() can store the text as an element and read() gives it
+// back: at most kCsvFieldMax characters and no line end.
+bool isStorableElement(const String& element);
+
 // Names get a text of their own: a caller's String that shares it could
 // otherwise rename a value behind the lookup index.
 struct IniValue {
