@@ -106,7 +106,8 @@ void ReadOneLongValue(benchmark::State& state) {
     readIni(state, longValue());
 }
 
-// The iteration of the login screens: every name of [users], then its value.
+// The iteration of the login screens: every name of [users], then its value
+// (the value cursor is 16 bits wide, so the walk ends after 32768 names).
 void ReadAndWalkOneSection(benchmark::State& state) {
     for (auto _ : state) {
         IniFile ini(oneSection().c_str());
