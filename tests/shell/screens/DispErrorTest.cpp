@@ -1,6 +1,7 @@
 // The error screen through the screen base: pictures by level, continue,
 // nested errors and passing on what it does not handle.
 
+#include "GoldenImage.h"
 #include "ScreenRig.h"
 
 #include "framework/Messages.h"
@@ -20,7 +21,7 @@ TEST(DispError, ShowsTheTextAndEndsOnlyOnContinue) {
     auto e = std::make_unique<DispError>("Unable to update users.ini", rig.owner().address(), 1);
     rig.pump();
     EXPECT_EQ(rig.owner().count(Mgrey::Kind), 1);
-    rig.shot("disperror");
+    expectMatchesGolden(rig.shot("disperror"), "tests/shell/screens/golden/disperror.png");
     // A press elsewhere released over the button is no click.
     rig.play("move 10 10\ndown\nmove 330 268\nup\n");
     EXPECT_EQ(rig.owner().count(Mdisperror_continue::Kind), 0);
