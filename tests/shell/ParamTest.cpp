@@ -165,6 +165,11 @@ protected:
         TempFolderTest::TearDown();
     }
     std::string trace() const { return trace_.text(); }
+    // The delivered-like settings files of these tests.
+    static void writeSettings() {
+        writeFile("parlomex.ini", kFullIni);
+        writeFile("game.dat", kGameDat);
+    }
     static void options(Param& p) {
         p.parseArgs(std::size(kOptions), const_cast<char**>(kOptions));
     }
@@ -200,8 +205,7 @@ INSTANTIATE_TEST_SUITE_P(Files, ParamReadTest, ::testing::ValuesIn(kReadCases),
                          });
 
 TEST_F(ParamTest, ReadingAgainRebuildsTheGames) {
-    writeFile("parlomex.ini", kFullIni);
-    writeFile("game.dat", kGameDat);
+    writeSettings();
     Param p;
     ASSERT_EQ(p.read(), 0);
     writeFile("game.dat", "CHESS,C:\\GAMES\\CHESS,CHESS.EXE\n");
@@ -211,8 +215,7 @@ TEST_F(ParamTest, ReadingAgainRebuildsTheGames) {
 }
 
 TEST_F(ParamTest, TheServiceHostOutlivesTheRecordThatReadIt) {
-    writeFile("parlomex.ini", kFullIni);
-    writeFile("game.dat", kGameDat);
+    writeSettings();
     {
         Param p;
         ASSERT_EQ(p.read(), 0);
@@ -230,8 +233,7 @@ TEST_F(ParamTest, TheServiceHostOutlivesTheRecordThatReadIt) {
 }
 
 TEST_F(ParamTest, TheEnvironmentsTimeZoneWins) {
-    writeFile("parlomex.ini", kFullIni);
-    writeFile("game.dat", kGameDat);
+    writeSettings();
     Param p;
     ASSERT_EQ(p.read(), 0);
     EXPECT_STREQ(p.tz.text(), "GMT0BST");
@@ -241,8 +243,7 @@ TEST_F(ParamTest, TheEnvironmentsTimeZoneWins) {
 
 TEST_F(ParamTest, TheSettingsFileSetsTheTimeZoneWhenTheEnvironmentHasNone) {
     unsetenv("TZ");
-    writeFile("parlomex.ini", kFullIni);
-    writeFile("game.dat", kGameDat);
+    writeSettings();
     Param p;
     ASSERT_EQ(p.read(), 0);
     ASSERT_NE(std::getenv("TZ"), nullptr);
@@ -417,8 +418,7 @@ TEST_F(ParamTest, NoSaveWithoutUsersIni) {
 }
 
 TEST_F(ParamTest, CheckTracesTheSettingsButNoPassword) {
-    writeFile("parlomex.ini", kFullIni);
-    writeFile("game.dat", kGameDat);
+    writeSettings();
     writeFile("users.ini", "[default]\n  nickname=ANN\n[users]\n  ANN=SECRET\n  BOB=\n");
     Param p;
     ASSERT_EQ(p.read(), 0);
