@@ -26,12 +26,15 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 // The client API's trace log, written to a file of its own while it lives.
 class TraceCapture {
 public:
-    TraceCapture() : path_(::testing::TempDir() + "shell-trace.txt") {
+    // One file a process: the suite's tests may run side by side.
+    TraceCapture()
+        : path_(::testing::TempDir() + "shell-trace-" + std::to_string(getpid()) + ".txt") {
         traceLog.close();
         traceLog.clear();
         traceLog.open(path_);
