@@ -163,7 +163,7 @@ int Param::read() {
         String directory, program;
         if (ini.getString(String("games"), id, 0, directory) != 0) continue;
         ini.getString(String("games"), id, 1, program);
-        appendGame(games, new GameEntry(id, directory + String("\\") + program));
+        appendGame(games, new GameEntry(id, directory, program));
     }
     sortGames(games);
     return 0;

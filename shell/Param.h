@@ -12,7 +12,18 @@
 
 // One configured game: key = its identifier, value = the game's directory,
 // "\" and the program text of its [games] entry (file name and arguments).
-using GameEntry = StringPair;
+// The directory and the program text are also kept apart as they were read:
+// either may hold backslashes, so the joined path cannot be split again.
+struct GameEntry : StringPair {
+    using StringPair::StringPair;
+    GameEntry(const String& id, const String& dir, const String& programText)
+        : StringPair(id, dir + String("\\") + programText) {
+        directory = dir;
+        program = programText;
+    }
+    String directory;
+    String program;
+};
 
 class Param {
 public:

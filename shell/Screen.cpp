@@ -41,11 +41,6 @@ bool isPress(const Message* m) {
     return m->kind() == Mmouse_ldown::Kind || m->kind() == Mmouse_lup::Kind;
 }
 
-void setCursor(std::int8_t kind) {
-    if (displayContext != nullptr && displayContext->display != nullptr)
-        displayContext->display->SetCursor(kind);
-}
-
 } // namespace
 
 Screen::Screen(Address owner, const ScreenOptions& options) : owner_(owner), options_(options) {
@@ -364,6 +359,11 @@ void Screen::report(const char* text, std::int32_t level) const {
 
 void Screen::passOn(Message* m) const {
     ports_[1]->sendTo(m, owner_);
+}
+
+void Screen::setCursor(std::int8_t kind) {
+    if (displayContext != nullptr && displayContext->display != nullptr)
+        displayContext->display->SetCursor(kind);
 }
 
 void Screen::beginRequest(std::uint8_t state) {

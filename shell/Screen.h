@@ -97,6 +97,8 @@ protected:
     void beginRequest(std::uint8_t state);
     void endRequest();
     std::uint8_t pending() const { return pending_; }
+    // The mouse cursor's shape (kCursorPointer, kCursorWait ...), when a display is up.
+    static void setCursor(std::int8_t kind);
     // For a px call answered on "A": a negative result is refused at once (its
     // text shown, no waiting); otherwise the request state is entered. True when
     // an answer is now awaited.

@@ -1,0 +1,11 @@
+#include "screens/lobby/LobbyApi.h"
+
+#include "service/ClientApi.h"
+
+LobbyApi realLobbyApi() {
+    return {pxFileOpen, pxFileRead, pxFileClose, pxCreate, pxUpdate, pxDelete,
+            pxOffer,    pxRetract,  pxAccept,    pxReject, pxCancel, pxMessage,
+            pxSetParam, pxStart,    pxPlay,      nullptr};
+}
+
+LobbyApi lobbyApi = realLobbyApi();
