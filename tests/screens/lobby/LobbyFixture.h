@@ -203,6 +203,19 @@ protected:
         rig.owner().clear();
     }
 
+    // Runs an input script until everything it fed has been delivered (the
+    // rig's delivery takes one key or mouse event every second half-turn).
+    void play(const std::string& script) {
+        rig.play(script);
+        rig.pump(96);
+    }
+    // Types into the focused entry, then Enter.
+    void type(const std::string& text, bool enter) {
+        std::string script = text.empty() ? "" : "text \"" + text + "\"\n";
+        if (enter) script += "key Enter\n";
+        play(script);
+    }
+
     void send(Message& m) {
         rig.owner().send(m, lobby->address());
         rig.pump();
