@@ -2,13 +2,13 @@
 
 #include "platform/pc/Machine.h"
 #include "platform/serial/NonBlockingIo.h"
+#include "platform/serial/PtyLine.h"
 
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <termios.h>
 #include <unistd.h>
 
 namespace platform {
@@ -30,31 +30,23 @@ bool GameLine::open(int com, std::string& error) {
         return false;
     }
     if (!line->open(error)) return false;
-    int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    char name[128];
-    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0 ||
-        ::ptsname_r(master, name, sizeof name) != 0) {
+    std::string slavePath;
+    int master = openRawPtyMaster(slavePath);
+    if (master < 0) {
         error = label + ": game line: " + std::strerror(errno);
-        if (master >= 0) ::close(master);
         return false;
     }
-    int slave = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    int slave = ::open(slavePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (slave < 0) {
-        error = label + ": game line " + name + ": " + std::strerror(errno);
+        error = label + ": game line " + slavePath + ": " + std::strerror(errno);
         ::close(master);
         return false;
-    }
-    // A raw 8-bit line, as the port itself is.
-    termios t{};
-    if (::tcgetattr(slave, &t) == 0) {
-        ::cfmakeraw(&t);
-        ::tcsetattr(slave, TCSANOW, &t);
     }
     com_ = com;
     line_ = std::move(line);
     master_ = master;
     slave_ = slave;
-    slavePath_ = name;
+    slavePath_ = slavePath;
     toGame_.clear();
     toLine_.clear();
     toGameCount_ = fromGameCount_ = 0;

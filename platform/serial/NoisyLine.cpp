@@ -49,7 +49,8 @@ std::uint64_t BitNoise::apply(std::uint8_t* bytes, std::size_t n) {
 }
 
 NoisyLine::NoisyLine(std::unique_ptr<SerialLine> inner, double bitErrorRate, std::uint64_t seed)
-    : inner_(std::move(inner)), rx_(bitErrorRate, seed), tx_(bitErrorRate, seed ^ 0x5A5A5A5Aull) {}
+    : WrappedLine(std::move(inner)), rx_(bitErrorRate, seed),
+      tx_(bitErrorRate, seed ^ 0x5A5A5A5Aull) {}
 
 std::size_t NoisyLine::read(std::uint8_t* buffer, std::size_t n) {
     std::size_t k = inner_->read(buffer, n);

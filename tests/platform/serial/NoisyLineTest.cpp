@@ -1,5 +1,5 @@
-// The noise option of a COM port's line: its parsing, the rate of flipped bits over a long run
-// in both directions, and the same flips for the same seed.
+// The noise option of a COM port's line (its parsing is in LinesTest): the line it wraps, the rate
+// of flipped bits over a long run in both directions, and the same flips for the same seed.
 
 #include "platform/serial/NoisyLine.h"
 #include "platform/serial/LineFactory.h"
@@ -21,42 +21,6 @@ std::uint64_t setBits(const std::string& s) {
     for (unsigned char c : s)
         n += static_cast<std::uint64_t>(std::popcount(c));
     return n;
-}
-
-TEST(LineNoise, OptionsFollowTheBackEnd) {
-    struct Case {
-        const char* text;
-        bool ok;
-        double rate;
-        std::uint64_t seed;
-    };
-    const Case cases[] = {
-        {"modem,ber=1e-5", true, 1e-5, 1},
-        {"pty,ber=0.25,seed=7", true, 0.25, 7},
-        {"tcp:127.0.0.1:7018,seed=0x10,ber=1", true, 1, 16},
-        {"modem,ber=0", true, 0, 1},
-        {"modem,ber=2", false, 0, 0},
-        {"modem,ber=-1e-3", false, 0, 0},
-        {"modem,ber=nan", false, 0, 0},
-        {"modem,ber=1e-5x", false, 0, 0},
-        {"modem,ber=", false, 0, 0},
-        {"modem,", false, 0, 0},
-        {"modem,seed=-1", false, 0, 0},
-        {"modem,ber=1e-5,ber=1e-4", false, 0, 0},
-        {"modem,noise=1", false, 0, 0},
-        {"carrier-pigeon,ber=1e-5", false, 0, 0},
-    };
-    for (const Case& c : cases) {
-        platform::LineChoice choice;
-        std::string error;
-        ASSERT_EQ(platform::parseLineChoice(c.text, choice, error), c.ok) << c.text;
-        if (!c.ok) {
-            EXPECT_FALSE(error.empty()) << c.text;
-            continue;
-        }
-        EXPECT_EQ(choice.bitErrorRate, c.rate) << c.text;
-        EXPECT_EQ(choice.noiseSeed, c.seed) << c.text;
-    }
 }
 
 TEST(LineNoise, EnvironmentWrapsThePortsLine) {

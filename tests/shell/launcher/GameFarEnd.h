@@ -5,14 +5,13 @@
 // client's game has come, it answers once, raw, with the other player's line.
 
 #include "comms/BufferedDataLink.h"
+#include "tests/support/LoopbackListener.h"
 
-#include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <deque>
 #include <mutex>
-#include <netinet/in.h>
 #include <poll.h>
 #include <string>
 #include <sys/socket.h>
@@ -24,15 +23,7 @@ class GameFarEnd {
 public:
     GameFarEnd(std::string gameLine, std::string reply)
         : gameLine_(std::move(gameLine)), reply_(std::move(reply)) {
-        listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        ::listen(listen_, 1);
-        socklen_t len = sizeof a;
-        ::getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len);
-        port_ = ntohs(a.sin_port);
+        listen_ = listenOnLoopback(port_, 1);
         thread_ = std::thread([this] { run(); });
     }
     ~GameFarEnd() {

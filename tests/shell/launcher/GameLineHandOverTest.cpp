@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <stdlib.h>
 #include <string>
 
@@ -61,10 +62,13 @@ protected:
         CommStack::stop();
         apiState.clear(ApiEofSeen);
         CommStack::bind(nullptr);
+        provider.reset();
         TempFolderTest::TearDown();
     }
-    void startStack(SerialStackProvider& provider) {
-        ASSERT_EQ(CommStack::bind(&provider), nullptr);
+    // Dials with the stack's own provider, which outlives the test's body.
+    void startStack(const String& command) {
+        provider = std::make_unique<SerialStackProvider>(dialSettings(), nullptr, command);
+        ASSERT_EQ(CommStack::bind(provider.get()), nullptr);
         ASSERT_NE(CommStack::start(errors), nullptr);
     }
     // The game in the folder, named as a game.dat entry names it.
@@ -77,6 +81,7 @@ protected:
 
     SerialTest machine;
     ErrorList errors;
+    std::unique_ptr<SerialStackProvider> provider;
 };
 
 TEST_F(HandOver, TheLineGoesToTheGameAndComesBackWithTheFiller) {
@@ -87,8 +92,7 @@ TEST_F(HandOver, TheLineGoesToTheGameAndComesBackWithTheFiller) {
         .on("atdt5551234\r", "\r\nCONNECT 38400\r\nascend% ", 1)
         .on("tcp 127.0.0.1 7018\r", "")
         .on("TESTGAME alice 3|FAST\n", "TESTGAME bob 3|FAST\n");
-    SerialStackProvider provider(dialSettings(), nullptr, serviceCommand());
-    ASSERT_NO_FATAL_FAILURE(startStack(provider));
+    ASSERT_NO_FATAL_FAILURE(startStack(serviceCommand()));
     modem->takeSent();
 
     EXPECT_EQ(playAlice(), 0); // the game had the other player's line
@@ -125,8 +129,7 @@ TEST_F(HandOver, ThroughTheVirtualModemTheFarEndHearsTheGameThenTheFillerThenThe
     GameFarEnd far("TESTGAME alice", "TESTGAME bob 3|FAST\r\n");
     String command("tcp 127.0.0.1 ");
     command.append(std::to_string(far.port()).c_str());
-    SerialStackProvider provider(dialSettings(), nullptr, command);
-    ASSERT_NO_FATAL_FAILURE(startStack(provider));
+    ASSERT_NO_FATAL_FAILURE(startStack(command));
     ASSERT_NE(dynamic_cast<platform::VirtualModem*>(platform::lineOfCom(0).get()), nullptr);
     auto drive = [] { top()->poll(top()); };
     auto heard = [&far](const std::string& payload) {
