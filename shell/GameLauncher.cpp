@@ -36,15 +36,14 @@ int heldCom() {
     return p && p->port >= 0 && p->port < 4 ? p->port : -1;
 }
 
-// A folder "X:..." must name a drive; a bad letter is a failed drive change, as under DOS.
+// A folder "X:..." must name a drive A to Z; another is a failed drive change, as under DOS.
 bool enterGameFolder(const char* directory) {
-    std::string why;
-    if (!directory || (std::strlen(directory) >= 2 && directory[1] == ':' &&
-                       !std::isalpha(static_cast<unsigned char>(directory[0])))) {
+    std::string why = "no folder named";
+    int drive = directory ? driveNumber(directory) : -1;
+    if (drive != -1 && (drive < 1 || drive > 26))
         why = "no such drive";
-    } else if (platform::enterDosFolder(directory, why)) {
+    else if (directory && platform::enterDosFolder(directory, why))
         return true;
-    }
     trace(std::string("spawnGame: ") + why);
     return false;
 }

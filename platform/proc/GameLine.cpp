@@ -127,9 +127,8 @@ void GameLine::close() {
     auto start = Clock::now(), lastMoved = start;
     while (Clock::now() - lastMoved < kQuiet && Clock::now() - start < kDrainAtMost) {
         if (gameToLine()) lastMoved = Clock::now();
-        std::vector<pollfd> fds;
-        wakeOn(fds);
-        ::poll(fds.data(), static_cast<nfds_t>(fds.size()), 10);
+        pollfd p{master_, POLLIN, 0};
+        ::poll(&p, 1, 10);
     }
     ::close(master_);
     ::close(slave_);

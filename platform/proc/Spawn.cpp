@@ -1,6 +1,7 @@
 #include "platform/proc/Spawn.h"
 
 #include "platform/dos/DosPath.h"
+#include "platform/input/InputHooks.h"
 #include "platform/input/Keyboard.h"
 #include "platform/video/Graphics.h"
 #include "platform/video/VideoBackend.h"
@@ -60,6 +61,25 @@ struct CleanSignals {
     ~CleanSignals() { posix_spawnattr_destroy(&attr); }
 };
 
+// While the program runs, Ctrl-C and Ctrl-Break are its own: the terminal's SIGINT reaches it
+// (it starts with the default action) and not the client, and a break from the window is
+// dropped with the rest of the window's input.
+struct BreakGoesToTheProgram {
+    struct sigaction savedInterrupt {};
+    InputHook savedBreak;
+    BreakGoesToTheProgram() {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        sigaction(SIGINT, &ignore, &savedInterrupt);
+        savedBreak = setBreakHook(nullptr);
+    }
+    ~BreakGoesToTheProgram() {
+        sigaction(SIGINT, &savedInterrupt, nullptr);
+        setBreakHook(savedBreak);
+    }
+};
+
 } // namespace
 
 std::string programHostPath(std::string_view program) {
@@ -91,6 +111,7 @@ SpawnResult spawnAndWait(const std::vector<std::string>& argv, const SpawnOption
         result.error = error;
         return result;
     }
+    BreakGoesToTheProgram breaks;
     for (;;) {
         int status = 0;
         pid_t done = waitpid(pid, &status, WNOHANG);

@@ -2,8 +2,9 @@
 // Runs a program and waits for it, as the DOS run time's spawn in wait mode did: an argument
 // vector, never a shell, and the program named relative to the current directory with no search
 // path. While it runs the client's window stays alive: its events are taken and the keys typed
-// into it dropped, since mouse and keyboard belong to the program; the caller may do more on
-// each turn of the wait (pass a lent serial line on).
+// into it dropped, since mouse, keyboard and break belong to the program (the client ignores
+// SIGINT meanwhile, and the window's Ctrl-C or close is dropped); the caller may do more on each
+// turn of the wait (pass a lent serial line on).
 
 #include <functional>
 #include <poll.h>

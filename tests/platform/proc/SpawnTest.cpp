@@ -5,10 +5,12 @@
 #include "platform/proc/Spawn.h"
 #include "ProcTestSupport.h"
 #include "platform/dos/DosPath.h"
+#include "platform/input/InputHooks.h"
 #include "platform/input/Keyboard.h"
 #include "platform/proc/WorkingDirectory.h"
 
 #include <cerrno>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -99,6 +101,47 @@ TEST(Spawn, TurnsRunWhileTheProgramRunsAndKeysAreDropped) {
     EXPECT_TRUE(keyDropped);
     while (platform::keysPending())
         platform::getKey();
+}
+
+volatile sig_atomic_t interrupts = 0;
+void countInterrupt(int) {
+    interrupts = interrupts + 1;
+}
+int breaks = 0;
+void countBreak() {
+    ++breaks;
+}
+
+// Ctrl-C while the program runs is the program's: a SIGINT or a window's break does not reach the
+// client, the program gets SIGINT at its default action, and the client's handlers come back.
+TEST(Spawn, TheBreakBelongsToTheProgramWhileItRuns) {
+    ScratchFolder dir;
+    dir.script("victim", "while [ ! -e go ]; do sleep 0.01; done\nkill -INT $$\nexit 0");
+    struct sigaction count {
+    }, before{};
+    count.sa_handler = countInterrupt;
+    sigemptyset(&count.sa_mask);
+    sigaction(SIGINT, &count, &before);
+    platform::InputHook oldBreak = platform::setBreakHook(&countBreak);
+    interrupts = 0;
+    breaks = 0;
+    platform::SpawnOptions options;
+    options.eachTurn = [&] {
+        ::raise(SIGINT);
+        platform::raiseBreak();
+        dir.write("go", "");
+    };
+    SpawnResult r = platform::spawnAndWait({"victim"}, options);
+    EXPECT_EQ(r.outcome, Outcome::Killed);
+    EXPECT_EQ(r.status, SIGINT);
+    EXPECT_EQ(interrupts, 0);
+    EXPECT_EQ(breaks, 0);
+    ::raise(SIGINT);
+    platform::raiseBreak();
+    EXPECT_EQ(interrupts, 1);
+    EXPECT_EQ(breaks, 1);
+    platform::setBreakHook(oldBreak);
+    sigaction(SIGINT, &before, nullptr);
 }
 
 TEST(WorkingDirectory, DosFoldersOnMappedDrivesAndBack) {
