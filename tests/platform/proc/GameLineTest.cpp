@@ -6,7 +6,9 @@
 #include "platform/pc/Machine.h"
 #include "platform/pc/Pc.h"
 #include "platform/serial/MemoryLine.h"
+#include "platform/serial/PtyLine.h"
 #include "platform/serial/TcpLine.h"
+#include "platform/serial/TtyLine.h"
 #include "tests/platform/serial/EchoServer.h"
 
 #include <chrono>
@@ -130,6 +132,45 @@ TEST_F(GameLineTest, OverATcpBackEnd) {
     gameWrites(data);
     EXPECT_EQ(gameReads(data.size()), data); // out through the socket and echoed back
     EXPECT_EQ(server.received(), data);
+}
+
+// The far end is the other side of a terminal: the slave of the `pty` back-end, the master of a
+// pair whose slave the `tty:` back-end opens as its device.
+TEST_F(GameLineTest, OverThePtyAndTtyBackEnds) {
+    for (bool tty : {false, true}) {
+        std::shared_ptr<platform::SerialLine> line;
+        std::string device;
+        int far = platform::openRawPtyMaster(device);
+        ASSERT_GE(far, 0);
+        if (tty) {
+            line = std::make_shared<platform::TtyLine>(device);
+        } else {
+            ::close(far);
+            auto pty = std::make_shared<platform::PtyLine>("COM1");
+            std::string error;
+            ASSERT_TRUE(pty->open(error)) << error;
+            far = ::open(pty->slaveName().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+            ASSERT_GE(far, 0);
+            line = pty;
+        }
+        ASSERT_NO_FATAL_FAILURE(openOn(line));
+        const std::string data = everyByte();
+        gameWrites(data);
+        std::string heard;
+        EXPECT_TRUE(pumpUntil([&] {
+            char buf[512];
+            ssize_t n = ::read(far, buf, sizeof buf);
+            if (n > 0) heard.append(buf, static_cast<std::size_t>(n));
+            return heard.size() >= data.size();
+        }));
+        EXPECT_EQ(heard, data) << (tty ? "tty" : "pty");
+        ASSERT_EQ(::write(far, data.data(), data.size()), static_cast<ssize_t>(data.size()));
+        EXPECT_EQ(gameReads(data.size()), data) << (tty ? "tty" : "pty");
+        ::close(slave);
+        slave = -1;
+        game.close();
+        ::close(far);
+    }
 }
 
 TEST_F(GameLineTest, APortWithoutALineIsRefused) {
