@@ -72,8 +72,10 @@ void defaultPalette(std::uint32_t* p) {
 Builder::Builder(std::string manifestDir, std::string fontDir)
     : manifestDir_(std::move(manifestDir)), fontDir_(std::move(fontDir)) {}
 
-bool Builder::run(const std::string& text, BuildResult& out, std::string& error) {
-    defaultPalette(out.palette);
+Builder::~Builder() = default;
+
+bool Builder::runText(const std::string& text, const std::string& dir, int depth, BuildResult& out,
+                      std::string& error) {
     std::istringstream in(text);
     std::string l;
     int n = 0;
@@ -81,11 +83,21 @@ bool Builder::run(const std::string& text, BuildResult& out, std::string& error)
         ++n;
         std::vector<std::string> w = words(l);
         if (w.empty()) continue;
-        if (!line(w, out, error)) {
+        if (!line(w, dir, depth, out, error)) {
             error = "line " + std::to_string(n) + ": " + error;
             return false;
         }
     }
+    if (picture_) {
+        error = "picture " + pictureName_ + " has no end";
+        return false;
+    }
+    return true;
+}
+
+bool Builder::run(const std::string& text, BuildResult& out, std::string& error) {
+    defaultPalette(out.palette);
+    if (!runText(text, manifestDir_, 0, out, error)) return false;
     // The toolkit finds black and white by value; one entry each, at 0 and 255.
     for (int i = 0; i < 256; ++i) {
         bool black = out.palette[i] == 0, white = out.palette[i] == rgb(63, 63, 63);
@@ -131,7 +143,7 @@ bool Builder::add(BuildResult& out, const std::string& name, const std::string& 
 }
 
 bool Builder::loadArt(const std::string& file, std::string& error) {
-    std::ifstream in(path(manifestDir_, file));
+    std::ifstream in(file);
     if (!in) {
         error = "cannot read " + file;
         return false;
@@ -161,8 +173,66 @@ bool Builder::loadArt(const std::string& file, std::string& error) {
     return true;
 }
 
-bool Builder::line(const std::vector<std::string>& w, BuildResult& out, std::string& error) {
+bool Builder::startPicture(const std::vector<std::string>& w, std::string& error) {
+    int width, height, colour;
+    if (w.size() != 6 || !number(w[3], 1, 800, width) || !number(w[4], 1, 600, height) ||
+        !number(w[5], 0, 255, colour)) {
+        error = "picture needs NAME FLAG W H COLOUR";
+        return false;
+    }
+    if (labelFont_.empty()) {
+        error = "picture before labels";
+        return false;
+    }
+    if (!pictureLabel_) {
+        pictureLabel_ = std::make_unique<GlyphFont>(labelFont_, 13);
+        pictureBig_ = std::make_unique<GlyphFont>(bigFont_, 15);
+    }
+    if (!pictureLabel_->ok() || !pictureBig_->ok()) {
+        error = !pictureLabel_->ok() ? pictureLabel_->error() : pictureBig_->error();
+        return false;
+    }
+    picture_ = std::make_unique<PictureArt>(width, height, static_cast<std::uint8_t>(colour));
+    pictureName_ = w[1];
+    pictureFlag_ = w[2];
+    return true;
+}
+
+bool Builder::line(const std::vector<std::string>& w, const std::string& dir, int depth,
+                   BuildResult& out, std::string& error) {
     const std::string& op = w[0];
+    if (picture_) {
+        if (op != "end") return picture_->command(w, *pictureLabel_, *pictureBig_, error);
+        std::unique_ptr<PictureArt> done = std::move(picture_);
+        return add(out, pictureName_, pictureFlag_, done->canvas(), error);
+    }
+    if (op == "picture") return startPicture(w, error);
+    if (op == "include") {
+        if (w.size() != 2) {
+            error = "include needs FILE";
+            return false;
+        }
+        // Deep nesting can only be a file that includes itself.
+        if (depth >= 8) {
+            error = "include nested too deeply";
+            return false;
+        }
+        std::string file = path(dir, w[1]);
+        std::ifstream in(file);
+        if (!in) {
+            error = "cannot read " + w[1];
+            return false;
+        }
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string sub =
+            file.find('/') == std::string::npos ? "." : file.substr(0, file.rfind('/'));
+        if (!runText(text.str(), sub, depth + 1, out, error)) {
+            error = w[1] + ": " + error;
+            return false;
+        }
+        return true;
+    }
     int v[8];
     auto nums = [&](size_t from, size_t count, int lo, int hi) {
         if (w.size() < from + count) return false;
@@ -226,7 +296,7 @@ bool Builder::line(const std::vector<std::string>& w, BuildResult& out, std::str
             error = "cursors needs FILE";
             return false;
         }
-        return loadArt(w[1], error);
+        return loadArt(path(dir, w[1]), error);
     }
     if (op == "cursor") {
         if (w.size() != 5 || arts_.count(w[1]) == 0) {

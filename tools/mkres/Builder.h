@@ -12,13 +12,18 @@
 //   textcursor NAME FLAG W H           an XOR bar that inverts white
 //   labels FILE BIGFILE                the fonts of the button labels
 //   button STYLE W H "LABEL" UP DOWN GREY FLAG
-// File names are relative to the manifest's folder, font files to --font-dir.
+//   picture NAME FLAG W H COLOUR ... end   a drawn screen picture (PictureArt.h)
+//   include FILE                       the lines of another manifest
+// File names are relative to the folder of the manifest that names them, font
+// files to --font-dir.
 
 #include "Canvas.h"
+#include "PictureArt.h"
 #include "ResourceWriter.h"
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,13 +37,19 @@ struct BuildResult {
 class Builder {
 public:
     Builder(std::string manifestDir, std::string fontDir);
+    ~Builder();
     // False with the reason (and the line) on failure.
     bool run(const std::string& manifestText, BuildResult& out, std::string& error);
     // Writes every output into the folder.
     static bool write(const BuildResult& result, const std::string& outDir, std::string& error);
 
 private:
-    bool line(const std::vector<std::string>& words, BuildResult& out, std::string& error);
+    // The lines of one manifest text whose files are relative to `dir`.
+    bool runText(const std::string& text, const std::string& dir, int depth, BuildResult& out,
+                 std::string& error);
+    bool line(const std::vector<std::string>& words, const std::string& dir, int depth,
+              BuildResult& out, std::string& error);
+    bool startPicture(const std::vector<std::string>& words, std::string& error);
     bool add(BuildResult& out, const std::string& name, const std::string& flag,
              const Canvas& picture, std::string& error);
     bool loadArt(const std::string& file, std::string& error);
@@ -48,4 +59,8 @@ private:
     std::map<std::string, Canvas> arts_;
     std::map<std::string, bool> names_;
     std::string labelFont_, bigFont_;
+    // The picture block being read, if any.
+    std::unique_ptr<PictureArt> picture_;
+    std::string pictureName_, pictureFlag_;
+    std::unique_ptr<GlyphFont> pictureLabel_, pictureBig_;
 };
