@@ -1,11 +1,12 @@
 #include "screens/lobby/LobbyApi.h"
 
 #include "service/ClientApi.h"
+#include "shell/GameLauncher.h"
 
 LobbyApi realLobbyApi() {
     return {pxFileOpen, pxFileRead, pxFileClose, pxCreate, pxUpdate, pxDelete,
             pxOffer,    pxRetract,  pxAccept,    pxReject, pxCancel, pxMessage,
-            pxSetParam, pxStart,    pxPlay,      nullptr};
+            pxSetParam, pxStart,    pxPlay,      spawnGame};
 }
 
 LobbyApi lobbyApi = realLobbyApi();
