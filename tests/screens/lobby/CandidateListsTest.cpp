@@ -52,16 +52,9 @@ TEST_F(LobbyTest, TheButtonsOfEachRole) {
 TEST_F(LobbyTest, ARoomPlayerAndAnOfferShowOnce) {
     open(false);
     addUser("BOB", 'L');
-    offer o{};
-    o.proposal = kId;
-    std::strcpy(o.player, "BOB");
-    o.status = 'P';
-    o.online = 'O';
-    sendRecord(8, o);
+    addOffer("BOB", 'P', 'O');
     // Found first in the offers, a player keeps the offer's mark until the room lists him.
-    std::strcpy(o.player, "CAT");
-    o.status = 'A';
-    sendRecord(8, o);
+    addOffer("CAT", 'A', 'O');
     EXPECT_EQ(room(), (Rows{"BOB Pending I", "CAT Accepted O"}));
     addUser("CAT", 'A');
     addUser("DAN", 'X');
@@ -260,16 +253,8 @@ class Pictures : public LobbyTest {
 protected:
     void fill() {
         addUser("BOB", 'L');
-        offer o{};
-        o.proposal = kId;
-        std::strcpy(o.player, "CAT");
-        o.status = 'P';
-        o.online = 'I';
-        sendRecord(8, o);
-        std::strcpy(o.player, "DAN");
-        o.status = 'A';
-        o.online = 'O';
-        sendRecord(8, o);
+        addOffer("CAT", 'P', 'I');
+        addOffer("DAN", 'A', 'O');
         loadParameters({{"MAP", "DESERT"}, {"ROUNDS", "3"}}, {{"DESERT"}, {"3"}});
         Amessage a(String("CAT"), String("Hello, anyone for a game?"));
         send(a);

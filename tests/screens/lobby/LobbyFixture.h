@@ -278,6 +278,16 @@ protected:
         return s.str();
     }
 
+    void addOffer(const char* nick, char status, char online) {
+        offer o{};
+        o.proposal = kId;
+        std::strcpy(o.player, nick);
+        o.type = 'P';
+        o.status = status;
+        o.online = online;
+        sendRecord(8, o);
+    }
+
     ScrollBox* box(const char* name) const {
         for (ScrollBox* b : lobby->scrollBoxes)
             if (std::strcmp(b->name, name) == 0) return b;
