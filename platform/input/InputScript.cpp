@@ -10,6 +10,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <unistd.h>
 #include <vector>
 
 namespace platform {
@@ -18,12 +19,12 @@ bool takeScriptScreenshot(const char* path);
 
 namespace {
 
-enum class Op { Move, Down, Up, Keys, Wait, Sleep, Shot, Break, Quit };
+enum class Op { Move, Down, Up, Keys, Wait, Sleep, Shot, Await, Break, Quit };
 
 struct Command {
     Op op;
     int a = 0, b = 0;
-    std::string text; // key bytes for Keys (as codes), file for Shot
+    std::string text; // file for Shot and Await
     std::vector<int> codes;
 };
 
@@ -139,6 +140,9 @@ bool parseLine(const std::string& line, std::vector<Command>& out, std::string& 
     } else if (op == "shot") {
         if (args.size() != 1) return why = "shot needs a file name", false;
         out.push_back({Op::Shot, 0, 0, args[0], {}});
+    } else if (op == "await") {
+        if (args.size() != 1) return why = "await needs a file name", false;
+        out.push_back({Op::Await, 0, 0, args[0], {}});
     } else if (op == "break" || op == "quit") {
         out.push_back({op == "break" ? Op::Break : Op::Quit, 0, 0, {}, {}});
     } else {
@@ -194,6 +198,8 @@ bool advance(Command& c) {
         if (!takeScriptScreenshot(c.text.c_str()))
             std::fprintf(stderr, "input script: screenshot %s failed\n", c.text.c_str());
         return true;
+    case Op::Await:
+        return ::access(c.text.c_str(), F_OK) == 0;
     case Op::Break:
         raiseBreak();
         return true;

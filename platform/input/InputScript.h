@@ -13,6 +13,8 @@
 //   sleep MS      at least MS milliseconds of wall time
 //   shot FILE.png waits until typed keys and clicks were taken, then a few polls,
 //                 then writes a screenshot
+//   await FILE    waits until FILE exists (a test running several programs
+//                 creates it when the others are where this one must wait for them)
 //   break         raises the break (as Ctrl-C)
 //   quit          raises the quit hook
 // A poll is a button read or a key test. Keys wait until the mouse input before

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,27 @@ TEST_F(PlatformInputTest, ScriptRunsInStepWithPolls) {
     EXPECT_EQ(breaks, 2); // break, and quit without its own hook
 }
 
+TEST_F(PlatformInputTest, ScriptAwaitsAFile) {
+    std::string flag = ::testing::TempDir() + "input_await_flag";
+    std::remove(flag.c_str());
+    std::string error;
+    ASSERT_TRUE(loadInputScriptText("await " + flag + "\nkey Esc\n", &error)) << error;
+    auto poll = [] {
+        mouseButtons();
+        std::int16_t dx, dy;
+        mouseMotion(&dx, &dy);
+    };
+    for (int i = 0; i < 50; ++i)
+        poll();
+    EXPECT_TRUE(inputScriptActive());
+    EXPECT_TRUE(drainKeys().empty());
+    std::fclose(std::fopen(flag.c_str(), "w"));
+    for (int i = 0; i < 50 && inputScriptActive(); ++i)
+        poll();
+    EXPECT_EQ(drainKeys(), (std::vector<int>{27}));
+    std::remove(flag.c_str());
+}
+
 TEST_F(PlatformInputTest, ScriptErrorsNameTheLine) {
     struct Case {
         const char* text;
@@ -136,7 +158,8 @@ TEST_F(PlatformInputTest, ScriptErrorsNameTheLine) {
                           {"wait 1\nfly\n", "line 2: unknown command fly"},
                           {"key Hyper\n", "line 1: unknown key Hyper"},
                           {"text abc\n", "line 1: text needs a quoted text"},
-                          {"wait -1\n", "line 1: wait needs a count"}};
+                          {"wait -1\n", "line 1: wait needs a count"},
+                          {"await\n", "line 1: await needs a file name"}};
     for (const Case& c : cases) {
         std::string error;
         EXPECT_FALSE(loadInputScriptText(c.text, &error));
