@@ -115,7 +115,7 @@ BitMap* new_BitMap(const char* name) {
     auto* bitmap = new BitMap(name, 255, 0);
     if (bitmap == nullptr || bitmap->error != nullptr) {
         std::string n = name;
-        traceLine(("new_BitMap failed: " + n).c_str());
+        toolkitTraceLine(("new_BitMap failed: " + n).c_str());
         delete bitmap;
         toolkitFatal(("Cannot load BitMap: " + n).c_str());
     }

@@ -8,7 +8,7 @@
 #include <string>
 
 void DataEntry::unexpected(const char* text) const {
-    traceLine((std::string(text) + std::to_string(type)).c_str());
+    toolkitTraceLine((std::string(text) + std::to_string(type)).c_str());
 }
 
 int DataEntry::Render() {

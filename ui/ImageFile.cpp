@@ -164,7 +164,7 @@ std::uint8_t* load_image(const char* name, std::int32_t* isize, std::int32_t* cs
         if (buffer == nullptr) {
             std::string line = std::string("load_image: allocate image ") + name + " " +
                                std::to_string(record->csize) + " failed";
-            traceLine(line.c_str());
+            toolkitTraceLine(line.c_str());
             return nullptr;
         }
         std::memcpy(buffer, record->data, static_cast<std::size_t>(record->csize));
@@ -175,7 +175,7 @@ std::uint8_t* load_image(const char* name, std::int32_t* isize, std::int32_t* cs
     } else if (record != nullptr) {
         if (std::fseek(imageFile, record->offset, SEEK_SET) != 0 ||
             std::ftell(imageFile) != record->offset) {
-            traceLine("load_image: preload seek failed");
+            toolkitTraceLine("load_image: preload seek failed");
             return nullptr;
         }
         *isize = record->isize;
@@ -186,7 +186,7 @@ std::uint8_t* load_image(const char* name, std::int32_t* isize, std::int32_t* cs
         std::string file = std::string(name) + ".img";
         std::FILE* f = platform::openFile(file, "rb");
         if (f == nullptr) {
-            traceLine(("load_image: open " + file + " failed").c_str());
+            toolkitTraceLine(("load_image: open " + file + " failed").c_str());
             return nullptr;
         }
         char text[160];
@@ -246,11 +246,11 @@ std::uint8_t* decomp_image(const char* name, const std::uint8_t* packed, std::in
                              buffer + kImageHeaderBytes, &produced);
     std::memcpy(buffer, packed, kImageHeaderBytes);
     if (std::memcmp(buffer + isize, guardPattern, sizeof guardPattern) != 0) {
-        traceLine("decomp_image: decompression overrun");
+        toolkitTraceLine("decomp_image: decompression overrun");
         std::exit(255);
     }
     if (std::memcmp(decompWork + kWorkBytes, guardPattern, sizeof guardPattern) != 0) {
-        traceLine("decomp_image: work buffer overrun");
+        toolkitTraceLine("decomp_image: work buffer overrun");
         std::exit(255);
     }
     if (!ok || produced != static_cast<std::uint32_t>(isize - kImageHeaderBytes)) {

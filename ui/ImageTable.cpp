@@ -84,7 +84,7 @@ int ButtonImages::Load(const char* upName, const char* downName, const char* gre
     for (int i = 0; i < 3; ++i) {
         *slots[i] = new_BitMap(wanted[i]);
         if (*slots[i] == nullptr) {
-            traceLine((std::string("failed to load ") + wanted[i]).c_str());
+            toolkitTraceLine((std::string("failed to load ") + wanted[i]).c_str());
             return -1;
         }
     }

@@ -176,7 +176,7 @@ void Panel::service(Message* m) {
         std::ostringstream line;
         line << "Panel::service got unexpected message: ";
         printMessage(line, *m);
-        traceLine(line.str().c_str());
+        toolkitTraceLine(line.str().c_str());
         break;
     }
     }
@@ -332,17 +332,17 @@ void Panel::restore() {
 }
 
 MousePanel::MousePanel(Router* mouseRouter) {
-    traceLine("MousePanel");
+    toolkitTraceLine("MousePanel");
     mousePort = new Port(mouseRouter, this);
 }
 
 MousePanel::~MousePanel() {
-    traceLine("~MousePanel");
+    toolkitTraceLine("~MousePanel");
     stop();
 }
 
 void MousePanel::stop() {
-    traceLine("MousePanel::stop()");
+    toolkitTraceLine("MousePanel::stop()");
     delete mousePort;
     mousePort = nullptr;
 }

@@ -25,7 +25,7 @@ void setToolkitTrace(std::ostream* stream) {
     trace = stream;
 }
 
-void traceLine(const char* text) {
+void toolkitTraceLine(const char* text) {
     if (trace == nullptr) return;
     *trace << text << '\n';
     trace->flush();

@@ -9,7 +9,7 @@
 std::ostream* toolkitTrace();
 void setToolkitTrace(std::ostream* stream);
 // Writes one line (the text and a line end) to the trace stream.
-void traceLine(const char* text);
+void toolkitTraceLine(const char* text);
 
 // Called with the fatal text and the immediate flag; with immediate 1 it must
 // not return. The default writes "Error::fatal called: " and the text to the

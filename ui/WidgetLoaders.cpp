@@ -20,7 +20,7 @@ namespace {
 // Writes the trace line, then the fatal text; does not return.
 template <typename T>
 [[noreturn]] void failed(T* widget, const std::string& traceText, const std::string& fatalText) {
-    traceLine(traceText.c_str());
+    toolkitTraceLine(traceText.c_str());
     delete widget;
     toolkitFatal(fatalText.c_str());
 }
