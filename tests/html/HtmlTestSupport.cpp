@@ -200,10 +200,10 @@ Frame* ViewerTest::frameOfScreen() {
     return screenFrame_;
 }
 
-Html* ViewerTest::open(const std::string& url) {
+Html* ViewerTest::open(const std::string& url, bool showButtons) {
     closeViewer();
     viewer_ = new Html(display_, frame_, navButtons, url.c_str());
-    viewer_->ShowButtons();
+    if (showButtons) viewer_->ShowButtons();
     return viewer_;
 }
 

@@ -66,8 +66,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // A viewer on the frame, opening the URL; kept until the test ends.
-    Html* open(const std::string& url);
+    // A viewer on the frame, opening the URL, with its buttons shown as a
+    // hosting screen does (which clears the viewer's message); kept until the test ends.
+    Html* open(const std::string& url, bool showButtons = true);
     void closeViewer();
     // Writes a page below the local root ("." = the temporary folder).
     void page(const std::string& name, const std::string& html) const {

@@ -2,9 +2,11 @@
 
 #include "HtmlTestSupport.h"
 
+#include "comms/ErrorOutput.h"
 #include "html/Element.h"
 #include "html/Parser.h"
 
+#include <cstdio>
 #include <string>
 
 using namespace htmltest;
@@ -131,6 +133,34 @@ TEST(ElementObjects, ReadTheirAttributes) {
     EXPECT_TRUE(isTextElement(e)); // H9 is no tag: only its text stays
     e = e->next;
     EXPECT_EQ(static_cast<InputObject*>(e->object)->size, 32767);
+}
+
+} // namespace
+
+namespace {
+
+// Everything written to the debug error output while parsing.
+std::string warnings(const std::string& html) {
+    std::FILE* out = std::tmpfile();
+    setErrorOutput(out);
+    tree(html);
+    setErrorOutput(nullptr);
+    std::string text;
+    std::rewind(out);
+    for (int c; (c = std::fgetc(out)) != EOF;)
+        text += static_cast<char>(c);
+    std::fclose(out);
+    return text;
+}
+
+TEST(Parser, MalformedMarkupIsReportedOnTheDebugOutput) {
+    int line = lexLine;
+    EXPECT_EQ(warnings("</b x>"), std::to_string(line) + ": missing > in end tag b\n"
+                                                         "no open tag for /B\n");
+    EXPECT_EQ(warnings("<!-- open"), "EOF in comment at line " + std::to_string(lexLine) + "\n");
+    EXPECT_EQ(warnings("<a href=\"x"), "end-of-file in string\n");
+    EXPECT_EQ(warnings("<a b=<c>"), "< in attribute: missing > delimiter?\n");
+    EXPECT_EQ(warnings("<b>fine</b>"), "");
 }
 
 } // namespace
