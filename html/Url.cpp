@@ -106,6 +106,7 @@ void removeStaleCacheFiles() {
     std::error_code ec;
     for (std::filesystem::directory_iterator it(".", ec), end; !ec && it != end; it.increment(ec)) {
         std::string name = it->path().filename().string();
-        if (isCacheFileName(name)) std::filesystem::remove(it->path(), ec);
+        if (isCacheFileName(name) && it->is_regular_file(ec))
+            std::filesystem::remove(it->path(), ec);
     }
 }

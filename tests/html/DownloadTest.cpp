@@ -150,7 +150,9 @@ TEST_F(DownloadTest, StaleCacheFilesAreRemovedAtStartUp) {
         folder_->write(name, "old");
     for (const char* name : {"$$12.htm", "$$000000.txt", "keep.htm", "$$0000001.htm"})
         folder_->write(name, "mine");
+    std::filesystem::create_directory(folder_->path() + "/$$000001.htm");
     removeStaleCacheFiles();
+    EXPECT_TRUE(folder_->exists("$$000001.htm")); // only files go
     for (const char* name : {"$$000000.htm", "$$000123.IMG", "$$999999.img"})
         EXPECT_FALSE(folder_->exists(name)) << name;
     for (const char* name : {"$$12.htm", "$$000000.txt", "keep.htm", "$$0000001.htm"})
