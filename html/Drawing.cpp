@@ -111,7 +111,7 @@ void drawMessage(Frame* frame, const char* text) {
 void d_none(Page*, Stripe*, Patch*) {}
 
 void d_text(Page* page, Stripe* stripe, Patch* patch) {
-    auto* font = static_cast<Font*>(patch->fontOrUp);
+    Font* font = patch->font;
     if (font == nullptr || patch->length == 0) return;
     Point pen = framePoint(page, stripe, patch);
     font->PutText(static_cast<const char*>(patch->content), patch->length, page->frame, pen);

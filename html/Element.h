@@ -33,8 +33,9 @@ struct ElementType {
     std::int32_t parameter;
 };
 
-// Elements have no page pointer and no patch of their own: everything runs
-// with the page current, and the layout hands each operation its patch.
+// Pages hold thousands of elements, so they carry no page, parent or patch:
+// everything runs with the page current, the parser keeps the open elements
+// itself, and the layout hands each operation its patch.
 struct Element {
     const ElementType* type;
     std::int32_t attributeCount;
@@ -42,7 +43,6 @@ struct Element {
         Attribute* attributes; // every element but text
         StringBuffer* text;    // text elements
     };
-    Element* parent;
     Element* firstChild;
     Element* next;
     ElementObject* object; // null when the class makes none
@@ -111,7 +111,9 @@ struct SelectObject : ElementObject {
     const char* name;
     std::int32_t size;
     std::int32_t multiple;
-    ScrollBox* box; // set by layout
+    ScrollBox* box; // set by layout, with the arrows
+    Button* up;
+    Button* down;
 };
 struct OptionObject : ElementObject {
     const char* value;

@@ -114,9 +114,10 @@ int textareaClick(Display*, Patch* patch, int event, Point screen, Button**) {
 }
 
 int selectClick(Display*, Patch* patch, int event, Point screen, Button** pressed) {
-    auto* box = static_cast<ScrollBox*>(patch->content);
-    auto* up = static_cast<Button*>(patch->fontOrUp);
-    Button* down = patch->down;
+    auto* select = static_cast<SelectObject*>(patch->element->object);
+    ScrollBox* box = select->box;
+    Button* up = select->up;
+    Button* down = select->down;
     if (box == nullptr || up == nullptr || down == nullptr) return 0;
     if (event != kPress && event != kRelease) return 0;
     for (Button* arrow : {up, down}) {

@@ -134,10 +134,10 @@ void r_select(Element* e) {
     }
     if (marked >= 0 && marked < box->GetCount()) box->SetState(marked);
     patch->content = box;
-    patch->fontOrUp = up;
-    patch->down = down;
     patch->click = selectClick;
     select->box = box;
+    select->up = up;
+    select->down = down;
 }
 
 void r_textarea(Element* e) {
@@ -174,9 +174,10 @@ void d_input(Page* page, Stripe* stripe, Patch* patch) {
 }
 
 void d_select(Page* page, Stripe* stripe, Patch* patch) {
-    auto* box = static_cast<ScrollBox*>(patch->content);
-    auto* up = static_cast<Button*>(patch->fontOrUp);
-    Button* down = patch->down;
+    auto* select = static_cast<SelectObject*>(patch->element->object);
+    ScrollBox* box = select->box;
+    Button* up = select->up;
+    Button* down = select->down;
     if (box == nullptr) return;
     Point at = framePoint(page, stripe, patch);
     int a = imageSize(htmlResources.checkUp).w;
@@ -207,9 +208,10 @@ void haltControls(Page* page) {
             if (input->textField != nullptr) input->textField->HaltRender();
             halt(input->imageButton);
         } else if (object->kind == kSelectObject) {
-            static_cast<ScrollBox*>(patch->content)->HaltRender();
-            halt(static_cast<Button*>(patch->fontOrUp));
-            halt(patch->down);
+            auto* select = static_cast<SelectObject*>(object);
+            select->box->HaltRender();
+            halt(select->up);
+            halt(select->down);
         } else if (object->kind == kTextAreaObject) {
             auto* box = static_cast<TextBox*>(patch->content);
             box->HaltRender();

@@ -56,8 +56,15 @@ int lineStart(const Page* page) {
 }
 
 Stripe* NewStripe(Page* page) {
-    auto* s = layoutAlloc<Stripe>("Out of memory in NewStripe\n");
     Stripe* previous = page->currentStripe;
+    // An empty band of no height is taken again: it would only lie between
+    // its neighbours at the same top, and pages break lines by the thousand.
+    if (previous != nullptr && previous->patches == nullptr && previous->height == 0) {
+        previous->used = 0;
+        previous->alignment = page->state.alignment;
+        return previous;
+    }
+    auto* s = layoutAlloc<Stripe>("Out of memory in NewStripe\n");
     if (previous != nullptr && previous->alignment == kAlignStripeCentre &&
         previous->used < page->viewWidth) {
         int shift = (page->viewWidth - previous->used) / 2;
@@ -80,7 +87,6 @@ Patch* NewPatch(Page* page, Element* element, int width, int height) {
     p->x = s->used;
     p->width = width;
     p->height = height;
-    p->one = 1;
     p->element = element;
     p->click = page->state.click;
     p->link = page->state.link;
@@ -109,7 +115,7 @@ Patch* textPatch(const char* text, int length, int width, Page* page, Element* e
     Patch* p = NewPatch(page, element, width, fontHeight(font));
     p->content = const_cast<char*>(text);
     p->length = length;
-    p->fontOrUp = font;
+    p->font = font;
     return p;
 }
 

@@ -53,19 +53,18 @@ struct Stripe {
 };
 
 // A rectangle given to one element: a run of words, a list marker, an image,
-// a rule or a form control.
+// a rule or a form control. Pages hold thousands, so it is kept small: a
+// selection list's arrows live in its element's object.
 struct Patch {
     std::int32_t x;
     std::int32_t width;
     std::int32_t height;
-    std::int32_t one;    // always 1
     std::int32_t length; // characters of a text patch
     Element* element;
     Element* link;
     ClickHandler click;
-    void* content;  // the text, the image, or the control's widget
-    void* fontOrUp; // the font of a text patch; a list box's up arrow
-    Button* down;   // a list box's down arrow
+    void* content; // the text, the image, or the control's widget
+    Font* font;    // of a text patch
     Patch* next;
 };
 

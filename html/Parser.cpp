@@ -13,15 +13,18 @@ constexpr int kMaxAttributes = 128;
 const ElementType* pendingEndTag = nullptr;
 char tagName[kNameBytes];
 Attribute attributeBuffer[kMaxAttributes];
+// The types of the open containers, outermost first.
+const ElementType* openTypes[kMaxNesting];
 int depth = 0;
 
 bool isBlankText(int c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
-bool hasAncestorOfType(const Element* element, const ElementType* type) {
-    for (; element != nullptr; element = element->parent)
-        if (element->type == type) return true;
+// Whether a container around the innermost open one has the type.
+bool outerIsOpen(const ElementType* type) {
+    for (int i = 0; i + 1 < depth; ++i)
+        if (openTypes[i] == type) return true;
     return false;
 }
 
@@ -65,7 +68,7 @@ ParsedToken nextToken(PageSource& in) {
 }
 
 Element* newElement(const ElementType* type, std::int32_t attributeCount, Attribute* attributes,
-                    StringBuffer* text, Element* parent, Page*) {
+                    StringBuffer* text, Element*, Page*) {
     auto* e = static_cast<Element*>(toolkitAlloc(sizeof(Element)));
     if (e == nullptr) {
         html_error("Failed to allocate element");
@@ -77,7 +80,6 @@ Element* newElement(const ElementType* type, std::int32_t attributeCount, Attrib
         e->text = text;
     else
         e->attributes = attributes;
-    e->parent = parent;
     e->firstChild = nullptr;
     e->next = nullptr;
     e->object = nullptr;
@@ -108,7 +110,7 @@ Element* parseElements(PageSource& in, Element* parent, Page* page) {
             if (e == nullptr) break;
             link(e);
             if (t.type->container && depth < kMaxNesting) {
-                ++depth;
+                openTypes[depth++] = t.type;
                 e->firstChild = parseElements(in, e, page);
                 --depth;
             }
@@ -122,7 +124,7 @@ Element* parseElements(PageSource& in, Element* parent, Page* page) {
                 break;
             }
             if (parent != nullptr && parent->type == t.type) return head;
-            if (parent != nullptr && hasAncestorOfType(parent->parent, t.type)) {
+            if (parent != nullptr && outerIsOpen(t.type)) {
                 pendingEndTag = t.type;
                 return head;
             }

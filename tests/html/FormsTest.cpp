@@ -142,8 +142,9 @@ TEST_F(FormsTest, ListArrowsScrollAndAGreyArrowDoesNothing) {
     open(localUrl("f.htm"));
     Patch* p = controls()[0];
     auto* list = static_cast<ScrollBox*>(p->content);
-    auto* up = static_cast<Button*>(p->fontOrUp);
-    Button* down = p->down;
+    auto* select = static_cast<SelectObject*>(p->element->object);
+    Button* up = select->up;
+    Button* down = select->down;
     EXPECT_EQ(up->GetState(), kButtonGrey);
     EXPECT_EQ(down->GetState(), kButtonUp);
     viewer_->Mouse(2, inside(up->rect));

@@ -140,7 +140,11 @@ TEST_F(LayoutTest, ControlsGetTheirPatchSizes) {
         EXPECT_EQ(dump(c.html), c.layout) << c.html;
     Page* page = layout("<select name=s size=2><option>aa<option selected>bbbb</select>"
                         "<textarea name=t rows=2 cols=10>one two</textarea>");
-    const Patch* list = page->stripes->next->next->patches;
+    const Stripe* s = page->stripes;
+    while (s != nullptr && s->patches == nullptr)
+        s = s->next;
+    ASSERT_NE(s, nullptr);
+    const Patch* list = s->patches;
     auto* box = static_cast<ScrollBox*>(list->content);
     EXPECT_EQ(box->rect.size, Size(55 - kCheckSize - 4, 48));
     EXPECT_EQ(box->GetCount(), 2);
