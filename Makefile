@@ -9,7 +9,7 @@ FUZZ_SECONDS ?= 20
 JOBS ?= $(shell nproc)
 SHELL := /bin/bash
 
-.PHONY: all deps build test asan test-asan fuzz bench clean
+.PHONY: all deps build run test asan test-asan fuzz bench clean
 
 all: build
 
@@ -32,6 +32,11 @@ deps:
 build: deps
 	cmake --preset default
 	cmake --build --preset default -j $(JOBS)
+
+# A client in a window (headless with a demonstration script when there is no
+# display) against a matchmaker started for it; run/ keeps the installation.
+run: build
+	client/run.sh
 
 test: build
 	ctest --preset default

@@ -1,5 +1,6 @@
 #include "framework/PtrVector.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 
@@ -16,14 +17,19 @@ PtrVector::~PtrVector() {
 int32_t PtrVector::append(void* p) {
     if (!items_) return 0;
     if (count_ >= capacity_) {
-        if (grow_ <= 0) return 0;
-        void** bigger = new (std::nothrow) void*[capacity_ + grow_];
+        if (grow_ <= 0 || capacity_ == INT32_MAX) return 0;
+        // A fixed step makes filling a long list quadratic in its copies; from
+        // kLargeList slots on the array grows by half its size instead.
+        int64_t step = grow_;
+        if (capacity_ >= kLargeList) step = std::max<int64_t>(grow_, capacity_ / 2);
+        int32_t larger = static_cast<int32_t>(std::min<int64_t>(INT32_MAX, capacity_ + step));
+        void** bigger = new (std::nothrow) void*[larger];
         if (!bigger) return 0;
         for (int32_t i = 0; i < count_; ++i)
             bigger[i] = items_[i];
         delete[] items_;
         items_ = bigger;
-        capacity_ += grow_;
+        capacity_ = larger;
     }
     items_[count_++] = p;
     return 1;

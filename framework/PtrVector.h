@@ -8,8 +8,13 @@ class PtrVector {
 public:
     using Comparator = int32_t (*)(const void* key, const void* element);
 
-    // An array of `capacity` slots growing by `grow`; count() is -1 when the
-    // array could not be allocated (every append and insert is then refused).
+    // From this many slots on, a full array grows by half its size (at least
+    // by its step), so that filling a long list stays linear.
+    static constexpr int32_t kLargeList = 1000;
+
+    // An array of `capacity` slots growing by `grow` (a step of 0 or less: it
+    // never grows); count() is -1 when the array could not be allocated
+    // (every append and insert is then refused).
     PtrVector(int32_t capacity = 10, int32_t grow = 10);
     ~PtrVector();
     PtrVector(const PtrVector&) = delete;

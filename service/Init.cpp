@@ -10,10 +10,7 @@
 
 #include <ostream>
 
-Init::Init(Address parent_) : Process("init"), parent(parent_) {
-    traceLine("Init");
-    portI = new Port(routerI, this);
-    portC = new Port(routerC, this);
+Init::Init(Address parent_) : ApiProcess("init", "Init", OnI | OnC, parent_) {
     int r = CAWAIT(Phello::Kind, this, aidle, aservice);
     if (r != 0) {
         if (r == kWaitTimedOut) {
@@ -21,8 +18,7 @@ Init::Init(Address parent_) : Process("init"), parent(parent_) {
             postOnA(e);
         }
         Minit_end end;
-        portI->sendTo(&end, parent);
-        stop();
+        endWith(end);
         return;
     }
     // Copied before anything else can replace the kept message.
@@ -44,18 +40,13 @@ Init::~Init() {
     stop();
 }
 
-int Init::aidle(Process*) {
-    return 0;
-}
-
-int Init::aservice(Message* m, Process*) {
+int Init::aservice(Message* m, Process* owner) {
     if (m->kind() == Pdisconnect::Kind) {
         Merror e{static_cast<Pdisconnect*>(m)->reason};
         postOnA(e);
         return 1;
     }
-    refuseUnexpected("Init::aservice got unexpected message: ", *m);
-    return 0;
+    return ApiProcess::aservice(m, owner);
 }
 
 void Init::service(Message* m) {
@@ -63,19 +54,8 @@ void Init::service(Message* m) {
         delete session;
         session = nullptr;
         Minit_end end;
-        portI->sendTo(&end, parent);
-        stop();
+        endWith(end);
         return;
     }
     traceMessage("Init got unexpected message: ", *m);
-}
-
-void Init::stop() {
-    traceLine("Init::stop()");
-    if (portI) {
-        delete portI;
-        portI = nullptr;
-        delete portC;
-        portC = nullptr;
-    }
 }

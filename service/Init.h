@@ -2,24 +2,18 @@
 // Waits, inside its constructor, for the service's greeting, records what it
 // says, answers it and creates the Session.
 
-#include "framework/Address.h"
-#include "framework/Process.h"
+#include "service/ApiProcess.h"
 
-class Port;
 class Session;
 
-class Init : public Process {
+class Init : public ApiProcess {
 public:
     explicit Init(Address parent);
     ~Init() override;
     void service(Message* m) override;
-    void stop();
 
+    // A Pdisconnect ends the wait for the greeting; anything else is refused.
     static int aservice(Message* m, Process* owner);
-    static int aidle(Process* owner);
 
-    Address parent;
-    Port* portI = nullptr;
-    Port* portC = nullptr;
     Session* session = nullptr;
 };

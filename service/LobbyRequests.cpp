@@ -1,6 +1,7 @@
 #include "service/LobbyRequests.h"
 
 #include "framework/Messages.h"
+#include "service/Browser.h"
 #include "service/NbMessage.h"
 #include "service/Requests.h"
 
@@ -41,12 +42,19 @@ bool sendOfferRequest(Message* m) {
     }
 }
 
-NbMessage* decodeP2A(Message* m) {
+NbMessage* lobbyReply(Message* m) {
     auto* p = static_cast<P2A*>(m);
     NbMessage* r = decodeBlock(p->record, p->length);
     if (!r) {
         Mproto e;
         postOnA(e);
+        return nullptr;
+    }
+    if (dispatchDbReply(*r) || dispatchFileReply(*r) || dispatchNotice(*r)) return nullptr;
+    if (r->type == Rerror) {
+        Merror e{String(r->u.error.reason)};
+        postOnA(e);
+        return nullptr;
     }
     return r;
 }

@@ -5,7 +5,6 @@
 #include "framework/Port.h"
 #include "framework/StreamRouter.h"
 #include "service/ApiState.h"
-#include "service/Browser.h"
 #include "service/LobbyRequests.h"
 #include "service/PageTraffic.h"
 #include "service/Requests.h"
@@ -14,12 +13,7 @@
 #include <cstring>
 #include <ostream>
 
-Player::Player(Address parent_) : Process("player"), parent(parent_) {
-    traceLine("Player");
-    portI = new Port(routerI, this);
-    portC = new Port(routerC, this);
-    portU = new Port(routerU, this);
-}
+Player::Player(Address parent_) : ApiProcess("player", "Player", OnI | OnC | OnU, parent_) {}
 
 Player::~Player() {
     traceLine("~Player");
@@ -29,27 +23,8 @@ Player::~Player() {
     stop();
 }
 
-void Player::stop() {
-    traceLine("Player::stop()");
-    delete portU;
-    portU = nullptr;
-    delete portC;
-    portC = nullptr;
-    delete portI;
-    portI = nullptr;
-}
-
-int Player::aidle(Process*) {
-    return 0;
-}
-
-int Player::aservice(Message* m, Process*) {
-    refuseUnexpected("Player::aservice got unexpected message: ", *m);
-    return 0;
-}
-
 void Player::service(Message* m) {
-    if (sendOfferRequest(m) || passPageTraffic(m, portC)) return;
+    if (sendOfferRequest(m) || passPageTraffic(m, portC.get())) return;
     switch (m->kind()) {
     case Ulockin::Kind: {
         NbMessage r = newRequest(Plockin);
@@ -58,13 +33,8 @@ void Player::service(Message* m) {
         return;
     }
     case Udisconnect::Kind: {
-        if (sendUserDisconnected() == 0) {
-            Adisconnect a{String("")};
-            postOnA(a);
-        }
         Mplayer_end end;
-        portI->sendTo(&end, parent);
-        stop();
+        leaveWith(end, true);
         return;
     }
     case Mroom_end::Kind:
@@ -72,28 +42,17 @@ void Player::service(Message* m) {
         room = nullptr;
         if (static_cast<Mroom_end*>(m)->code != 0) {
             Mplayer_end end;
-            portI->sendTo(&end, parent);
+            tellParent(end);
         }
         return;
     case P2A::Kind: {
-        NbMessage* r = decodeP2A(m);
-        if (!r || dispatchDbReply(*r) || dispatchFileReply(*r) || dispatchNotice(*r)) return;
-        switch (r->type) {
-        case Rlockin: {
+        NbMessage* r = lobbyReply(m);
+        if (r && r->type == Rlockin) {
             std::int32_t id = r->u.id;
             Alockin a{id};
             postOnA(a);
             delete room;
             room = new Room(portI->address(), id);
-            break;
-        }
-        case Rerror: {
-            Merror e{String(r->u.error.reason)};
-            postOnA(e);
-            break;
-        }
-        default:
-            break;
         }
         return;
     }

@@ -5,7 +5,6 @@
 #include "framework/Port.h"
 #include "framework/StreamRouter.h"
 #include "service/ApiState.h"
-#include "service/Browser.h"
 #include "service/LobbyRequests.h"
 #include "service/PageTraffic.h"
 #include "service/Requests.h"
@@ -14,38 +13,15 @@
 #include <ostream>
 
 Room::Room(Address parent_, std::int32_t roomId_)
-    : Process("room"), parent(parent_), roomId(roomId_) {
-    traceLine("Room");
-    portI = new Port(routerI, this);
-    portC = new Port(routerC, this);
-    portU = new Port(routerU, this);
-}
+    : ApiProcess("room", "Room", OnI | OnC | OnU, parent_), roomId(roomId_) {}
 
+// The Room alone writes no "~Room" line.
 Room::~Room() {
     stop();
 }
 
-void Room::stop() {
-    traceLine("Room::stop()");
-    delete portI;
-    portI = nullptr;
-    delete portC;
-    portC = nullptr;
-    delete portU;
-    portU = nullptr;
-}
-
-int Room::aidle(Process*) {
-    return 0;
-}
-
-int Room::aservice(Message* m, Process*) {
-    traceMessage("Room::aservice got unexpected message: ", *m);
-    return 0;
-}
-
 void Room::service(Message* m) {
-    if (sendOfferRequest(m) || passPageTraffic(m, portC)) return;
+    if (sendOfferRequest(m) || passPageTraffic(m, portC.get())) return;
     switch (m->kind()) {
     case Ulockout::Kind: {
         NbMessage r = newRequest(Plockout);
@@ -89,13 +65,8 @@ void Room::service(Message* m) {
         return;
     }
     case Udisconnect::Kind: {
-        if (sendUserDisconnected() == 0) {
-            Adisconnect a{String("")};
-            postOnA(a);
-        }
         Mroom_end end{1};
-        portI->sendTo(&end, parent);
-        stop();
+        leaveWith(end, true);
         return;
     }
     case Pnowplay::Kind: {
@@ -106,19 +77,14 @@ void Room::service(Message* m) {
     case A2P::Kind:
         return;
     case P2A::Kind: {
-        NbMessage* r = decodeP2A(m);
-        if (!r || dispatchDbReply(*r) || dispatchFileReply(*r) || dispatchNotice(*r)) return;
+        NbMessage* r = lobbyReply(m);
+        if (!r) return;
         switch (r->type) {
         case Rlockout: {
             Alockout a;
             postOnA(a);
             Mroom_end end{0};
-            portI->sendTo(&end, parent);
-            break;
-        }
-        case Rerror: {
-            Merror e{String(r->u.error.reason)};
-            postOnA(e);
+            tellParent(end);
             break;
         }
         case Lsetparam: {

@@ -2,7 +2,6 @@
 
 #include "framework/LoopbackRouter.h"
 #include "framework/Messages.h"
-#include "framework/Port.h"
 #include "framework/StreamRouter.h"
 #include "service/ApiState.h"
 #include "service/Browser.h"
@@ -12,11 +11,7 @@
 
 #include <ostream>
 
-Root::Root() : Process("") {
-    traceLine("Root");
-    portI = new Port(routerI, this);
-    portU = new Port(routerU, this);
-}
+Root::Root() : ApiProcess("", "Root", OnI | OnU) {}
 
 Root::~Root() {
     traceLine("~Root");
@@ -26,14 +21,6 @@ Root::~Root() {
     init = nullptr;
     CommStack::stop();
     routerC = nullptr;
-}
-
-void Root::stop() {
-    traceLine("Root::stop()");
-    delete portI;
-    portI = nullptr;
-    delete portU;
-    portU = nullptr;
 }
 
 bool Root::connectionOpen() const {

@@ -6,17 +6,15 @@
 // disconnection.
 
 #include "framework/ErrorList.h"
-#include "framework/Process.h"
+#include "service/ApiProcess.h"
 
 class Init;
-class Port;
 
-class Root : public Process {
+class Root : public ApiProcess {
 public:
     Root();
     ~Root() override;
     void service(Message* m) override;
-    void stop();
 
     // Ends the connection at once, whatever state the chain is in: deletes
     // the chain, says goodbye unless the connection has ended, stops the
@@ -25,8 +23,6 @@ public:
     // The stack runs or a chain exists.
     bool connectionOpen() const;
 
-    Port* portI = nullptr;
-    Port* portU = nullptr;
     Init* init = nullptr;
     ErrorList errors;
 

@@ -17,11 +17,7 @@
 #include <cstring>
 #include <ostream>
 
-Session::Session(Address parent_) : Process("session"), parent(parent_) {
-    traceLine("Session");
-    portI = new Port(routerI, this);
-    portC = new Port(routerC, this);
-    portU = new Port(routerU, this);
+Session::Session(Address parent_) : ApiProcess("session", "Session", OnI | OnC | OnU, parent_) {
     apiState.userId = 0;
 }
 
@@ -30,27 +26,6 @@ Session::~Session() {
     stop();
     delete player;
     player = nullptr;
-}
-
-void Session::stop() {
-    traceLine("Session::stop()");
-    if (portI) {
-        delete portI;
-        portI = nullptr;
-        delete portC;
-        portC = nullptr;
-        delete portU;
-        portU = nullptr;
-    }
-}
-
-int Session::aidle(Process*) {
-    return 0;
-}
-
-int Session::aservice(Message* m, Process*) {
-    refuseUnexpected("Session::aservice got unexpected message: ", *m);
-    return 0;
 }
 
 void Session::login(Message* m) {
@@ -94,26 +69,19 @@ void Session::service(Message* m) {
     case Ulogin::Kind:
         login(m);
         return;
-    case Udisconnect::Kind:
-        if (sendUserDisconnected() != 0) {
-            Adisconnect a{String("")};
-            postOnA(a);
-        }
-        {
-            Msession_end end;
-            portI->sendTo(&end, parent);
-        }
-        stop();
+    case Udisconnect::Kind: {
+        // Unlike Player and Room, the Session announces only a leave request that did not go.
+        Msession_end end;
+        leaveWith(end, false);
         return;
-    case Mplayer_end::Kind:
+    }
+    case Mplayer_end::Kind: {
         delete player;
         player = nullptr;
-        {
-            Msession_end end;
-            portI->sendTo(&end, parent);
-        }
-        stop();
+        Msession_end end;
+        endWith(end);
         return;
+    }
     case P2A::Kind: {
         auto* p = static_cast<P2A*>(m);
         NbMessage* r = decodeBlock(p->record, p->length);
@@ -131,7 +99,7 @@ void Session::service(Message* m) {
         return;
     }
     default:
-        if (passPageTraffic(m, portC)) return;
+        if (passPageTraffic(m, portC.get())) return;
         traceMessage("Session got unexpected message: ", *m);
         aservice(m, this);
         return;

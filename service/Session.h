@@ -3,26 +3,16 @@
 // and owns the Player from then on. Until the Player exists it is the deepest
 // process: it passes pages, forms and files and hands replies to the screens.
 
-#include "framework/Address.h"
-#include "framework/Process.h"
+#include "service/ApiProcess.h"
 
 class Player;
-class Port;
 
-class Session : public Process {
+class Session : public ApiProcess {
 public:
     explicit Session(Address parent);
     ~Session() override;
     void service(Message* m) override;
-    void stop();
 
-    static int aservice(Message* m, Process* owner);
-    static int aidle(Process* owner);
-
-    Address parent;
-    Port* portI = nullptr;
-    Port* portC = nullptr;
-    Port* portU = nullptr;
     Player* player = nullptr;
 
 private:

@@ -51,7 +51,7 @@ bool needsQuotes(const char* s) {
 // Appends the element as the csv reader reads it back; false when it cannot.
 bool appendElement(std::string& out, const String& element) {
     const char* s = element.text();
-    if (std::strchr(s, '\n') || element.length() > kCsvFieldMax) return false;
+    if (!isStorableElement(element)) return false;
     if (!needsQuotes(s)) {
         out += s;
         return true;
@@ -87,30 +87,56 @@ void fillUpTo(OwningPtrVector<String>& elements, int index, const String& value)
 
 } // namespace
 
+template <class T>
+int32_t NameIndex::find(const PtrVectorOf<T>& list, const String& name) {
+    int32_t count = list.count();
+    if (count < PtrVector::kLargeList) {
+        for (int32_t i = 0; i < count; ++i)
+            if (list.at(i)->name == name) return i;
+        return -1;
+    }
+    if (covered_ > count) forget(); // shortened behind our back
+    for (; covered_ < count; ++covered_) {
+        const String& n = list.at(covered_)->name;
+        first_.emplace(std::string(n.text(), static_cast<size_t>(n.length())), covered_);
+    }
+    auto it = first_.find(std::string(name.text(), static_cast<size_t>(name.length())));
+    if (it == first_.end()) return -1;
+    if (list.at(it->second)->name == name) return it->second;
+    // A name was changed in place through a String that shares its text.
+    forget();
+    for (int32_t i = 0; i < count; ++i)
+        if (list.at(i)->name == name) return i;
+    return -1;
+}
+
+void NameIndex::forget() {
+    first_.clear();
+    covered_ = 0;
+}
+
+bool isStorableElement(const String& element) {
+    return element.length() <= kCsvFieldMax && !std::strchr(element.text(), '\n');
+}
+
 IniFile::IniFile(const String& name) : name_(name) {}
 
 IniFile::~IniFile() {
     if (file_) std::fclose(file_);
 }
 
-IniSection* IniFile::section(const String& name, int32_t* index) const {
-    for (int32_t i = 0; i < sections_.count(); ++i) {
-        if (sections_.at(i)->name == name) {
-            if (index) *index = i;
-            return sections_.at(i);
-        }
-    }
-    return nullptr;
+IniSection* IniFile::section(const String& name, int32_t* index) {
+    int32_t i = sectionIndex_.find(sections_, name);
+    if (i < 0) return nullptr;
+    if (index) *index = i;
+    return sections_.at(i);
 }
 
-IniValue* IniFile::value(const IniSection& s, const String& name, int32_t* index) {
-    for (int32_t i = 0; i < s.values.count(); ++i) {
-        if (s.values.at(i)->name == name) {
-            if (index) *index = i;
-            return s.values.at(i);
-        }
-    }
-    return nullptr;
+IniValue* IniFile::value(IniSection& s, const String& name, int32_t* index) {
+    int32_t i = s.valueIndex.find(s.values, name);
+    if (i < 0) return nullptr;
+    if (index) *index = i;
+    return s.values.at(i);
 }
 
 // Reading
@@ -340,7 +366,7 @@ int IniFile::nextName(String& out) {
     IniSection* s = sections_.at(sectionCursor_);
     if (valueCursor_ + 1 >= s->values.count() || valueCursor_ == INT16_MAX) return 2;
     ++valueCursor_;
-    out = s->values.at(valueCursor_)->name;
+    out = s->values.at(valueCursor_)->name.text();
     return 0;
 }
 
@@ -359,6 +385,7 @@ int IniFile::deleteSection(const String& sectionName) {
     int32_t index = -1;
     if (!section(sectionName, &index)) return 1;
     sections_.remove(index);
+    sectionIndex_.forget();
     // Keep the walk on the section it was on, or end it with that section.
     if (sectionCursor_ == index) {
         sectionCursor_ = -1;
@@ -376,6 +403,7 @@ int IniFile::deleteName(const String& sectionName, const String& name) {
     int32_t index = -1;
     if (!value(*s, name, &index)) return 2;
     s->values.remove(index);
+    s->valueIndex.forget();
     if (sectionCursor_ == sectionIndex && valueCursor_ >= index)
         --valueCursor_; // the next name is still the one after the deleted one
     return 0;

@@ -9,19 +9,44 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <unordered_map>
 
 class TextReader;
 
+// Where the first element of each name sits in a long list of named elements,
+// so that a lookup in it need not scan; short lists are scanned. Elements
+// appended to the list are taken in at the next lookup; after a removal the
+// owner calls forget().
+class NameIndex {
+public:
+    // The index of the first element called `name`, or -1.
+    template <class T>
+    int32_t find(const PtrVectorOf<T>& list, const String& name);
+    void forget();
+
+private:
+    std::unordered_map<std::string, int32_t> first_;
+    int32_t covered_ = 0; // elements of the list taken in
+};
+
+// True when write() can store the text as an element and read() gives it
+// back: at most kCsvFieldMax characters and no line end.
+bool isStorableElement(const String& element);
+
+// Names get a text of their own: a caller's String that shares it could
+// otherwise rename a value behind the lookup index.
 struct IniValue {
-    explicit IniValue(const String& valueName) : name(valueName) {}
+    explicit IniValue(const String& valueName) : name(valueName.text()) {}
     String name;
     OwningPtrVector<String> elements;
 };
 
 struct IniSection {
-    explicit IniSection(const String& sectionName) : name(sectionName), values(5, 5) {}
+    explicit IniSection(const String& sectionName) : name(sectionName.text()), values(5, 5) {}
     String name;
     OwningPtrVector<IniValue> values;
+    NameIndex valueIndex; // of values
 };
 
 class IniFile {
@@ -74,8 +99,8 @@ public:
     }
 
     // Walking the names of a section: findSection once, then nextName until it
-    // fails. findSection: 0 (chosen), 1 no such section. nextName: 0 and the
-    // next name, 1 no section chosen, 2 no further value. getElement (of the
+    // fails. findSection: 0 (chosen), 1 no such section. nextName: 0 and a
+    // copy of the next name, 1 no section chosen, 2 no further value. getElement (of the
     // value nextName gave last): 0, 1 no section chosen, 2 no value given yet,
     // 3 index out of range. out is "" on failure.
     int findSection(const String& section);
@@ -92,8 +117,8 @@ public:
     const PtrVectorOf<IniSection>& sections() const { return sections_; }
 
 private:
-    IniSection* section(const String& name, int32_t* index = nullptr) const;
-    static IniValue* value(const IniSection& s, const String& name, int32_t* index = nullptr);
+    IniSection* section(const String& name, int32_t* index = nullptr);
+    static IniValue* value(IniSection& s, const String& name, int32_t* index = nullptr);
 
     int skipWhitespace(TextReader& in);
     void errorWithRestOfLine(TextReader& in, int first, const char* message);
@@ -108,4 +133,5 @@ private:
     int16_t sectionCursor_ = -1;
     int16_t valueCursor_ = -1;
     int errors_ = 0;
+    NameIndex sectionIndex_; // of sections_
 };

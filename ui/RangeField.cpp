@@ -16,6 +16,16 @@ ButtonImages* arrowImages(int index) {
     return imageTable != nullptr ? imageTable->entry(index) : nullptr;
 }
 
+template <typename T>
+T* checkedRange(T* widget, const char* kind, const char* name) {
+    if (widget->field->error != nullptr || widget->right->error != nullptr ||
+        widget->left->error != nullptr) {
+        delete widget;
+        loaderFailed(kind, name, kind);
+    }
+    return widget;
+}
+
 } // namespace
 
 // Each part is held until all three exist, so a fatal hook that returns by
@@ -148,4 +158,25 @@ const char* DateRangeField::Prev() {
 const char* DateRangeField::setDate(const char* t) {
     current = ParseDate(t);
     return FormatDate(current);
+}
+
+IntRangeField* new_IntRangeField(const char* name, Frame* frame, Rect rect, Font* font,
+                                 BitMap* cursorImage, std::int32_t value, std::int32_t min,
+                                 std::int32_t max) {
+    return checkedRange(new IntRangeField(name, frame, rect, font, cursorImage, value, min, max),
+                        "IntRangeField", name);
+}
+
+MonthConstField* new_MonthConstField(const char* name, Frame* frame, Rect rect, Font* font,
+                                     BitMap* cursorImage, std::int32_t index) {
+    return checkedRange(new MonthConstField(name, frame, rect, font, cursorImage, index),
+                        "MonthConstField", name);
+}
+
+DateRangeField* new_DateRangeField(const char* name, Frame* frame, Rect rect, Font* font,
+                                   BitMap* cursorImage, const char* initial, const char* start,
+                                   const char* end) {
+    return checkedRange(
+        new DateRangeField(name, frame, rect, font, cursorImage, initial, start, end),
+        "DateRangeField", name);
 }

@@ -90,3 +90,15 @@ public:
 private:
     static std::time_t fromText(const char* text);
 };
+
+// The loaders of the range fields, kept beside them: a range field whose field
+// or arrows could not be made ends the program as the other loaders do
+// (ui/WidgetLoaders.h).
+IntRangeField* new_IntRangeField(const char* name, Frame* frame, Rect rect, Font* font,
+                                 BitMap* cursorImage, std::int32_t value, std::int32_t min,
+                                 std::int32_t max);
+MonthConstField* new_MonthConstField(const char* name, Frame* frame, Rect rect, Font* font,
+                                     BitMap* cursorImage, std::int32_t index);
+DateRangeField* new_DateRangeField(const char* name, Frame* frame, Rect rect, Font* font,
+                                   BitMap* cursorImage, const char* initial, const char* start,
+                                   const char* end);

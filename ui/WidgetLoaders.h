@@ -1,7 +1,9 @@
 #pragma once
 // The loaders through which screens make every widget. A loader returns only a
 // widget made without error; any failure writes a trace line and ends the
-// program through the fatal hook (status 1). The caller owns the widget.
+// program through the fatal hook (status 1). The caller owns the widget. The
+// range fields' loaders are in ui/RangeField.h, beside the range fields, which
+// build their own parts with these.
 
 #include "ui/Geometry.h"
 
@@ -10,14 +12,11 @@
 class BitMap;
 class Button;
 struct ButtonImages;
-class DateRangeField;
 class Field;
 class Font;
 class Frame;
 class Ground;
-class IntRangeField;
 class ListBox;
-class MonthConstField;
 class Overlay;
 class ScrollBox;
 class Slider;
@@ -35,11 +34,8 @@ ScrollBox* new_ScrollBox(const char* name, Frame* frame, Rect rect, Font* font, 
                          Font* hotFont, int selectable);
 Slider* new_Slider(const char* name, Frame* frame, BitMap* knob, Point origin, std::int16_t width,
                    std::int16_t step);
-IntRangeField* new_IntRangeField(const char* name, Frame* frame, Rect rect, Font* font,
-                                 BitMap* cursorImage, std::int32_t value, std::int32_t min,
-                                 std::int32_t max);
-MonthConstField* new_MonthConstField(const char* name, Frame* frame, Rect rect, Font* font,
-                                     BitMap* cursorImage, std::int32_t index);
-DateRangeField* new_DateRangeField(const char* name, Frame* frame, Rect rect, Font* font,
-                                   BitMap* cursorImage, const char* initial, const char* start,
-                                   const char* end);
+
+// The end of a loader whose widget could not be made, for loaders kept beside
+// their widgets: traces "new_<kind> failed: <name>" and ends the program with
+// "Cannot load <fatalKind>: <name>". The caller deletes the widget first.
+[[noreturn]] void loaderFailed(const char* kind, const char* name, const char* fatalKind);

@@ -54,6 +54,10 @@ int makeDirectory(std::string_view dosPath) {
 }
 
 int removeFile(std::string_view dosPath) {
+    if (isNullDevice(dosPath)) { // a device, not a file: never unlink it
+        errno = ENOENT;
+        return -1;
+    }
     int result = unlink(hostPath(dosPath).c_str());
     if (result != 0 && errno == ENOTDIR)
         errno = ENOENT; // a file in the way of the path: DOS finds no such file

@@ -1,5 +1,6 @@
 #include "platform/dos/DosPath.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <climits>
@@ -95,6 +96,40 @@ std::string join(const std::string& folder, const std::string& name) {
     return folder + "/" + name;
 }
 
+std::string canonical(const std::string& path) {
+    char buf[PATH_MAX];
+    return realpath(path.c_str(), buf) ? std::string(buf) : std::string();
+}
+
+// Components of `path` below `root`, or -1 when root does not hold it (both canonical).
+int depthBelow(const std::string& path, const std::string& root) {
+    if (root.empty()) return -1;
+    if (root == "/")
+        return static_cast<int>(std::count(path.begin(), path.end(), '/')) - (path == "/");
+    if (path.compare(0, root.size(), root) != 0) return -1;
+    if (path.size() == root.size()) return 0;
+    if (path[root.size()] != '/') return -1;
+    return static_cast<int>(
+        std::count(path.begin() + static_cast<long>(root.size()), path.end(), '/'));
+}
+
+// How many folders the current directory lies below the root of its drive:
+// C: when C:'s folder holds it, else the drive whose folder holds it most
+// closely; 0 when none does.
+int currentDepth() {
+    char buf[PATH_MAX];
+    if (!getcwd(buf, sizeof buf)) return 0;
+    std::string cwd = buf;
+    // C: is the current drive when it holds the current directory.
+    int depth = depthBelow(cwd, canonical(driveRoot('C')));
+    if (depth >= 0) return depth;
+    for (int i = 0; i < kDrives; ++i) {
+        int d = depthBelow(cwd, canonical(driveRoot(static_cast<char>('A' + i))));
+        if (d >= 0 && (depth < 0 || d < depth)) depth = d;
+    }
+    return depth < 0 ? 0 : depth;
+}
+
 } // namespace
 
 std::string driveRoot(char letter) {
@@ -124,20 +159,31 @@ void resetDriveRoots() {
     table() = DriveTable();
 }
 
-std::string hostPath(std::string_view dosPath) {
-    std::string base; // empty: relative to the current directory
-    std::string_view rest = dosPath;
+namespace {
+
+// A DOS path taken apart: the host folder it starts from and its components
+// with "." and ".." resolved.
+struct DosComponents {
+    std::string base; // empty: the current directory
     bool rooted = false;
+    std::vector<std::string> parts;
+};
+
+DosComponents components(std::string_view dosPath) {
+    DosComponents c;
+    std::string_view rest = dosPath;
     if (hasDrive(dosPath)) {
-        base = driveRoot(dosPath[0]);
+        c.base = driveRoot(dosPath[0]);
         rest = dosPath.substr(2);
-        rooted = true; // each drive's current directory is its root
+        c.rooted = true; // each drive's current directory is its root
     } else if (!rest.empty() && isSeparator(rest[0])) {
-        base = driveRoot('C');
-        rooted = true;
+        c.base = driveRoot('C');
+        c.rooted = true;
     }
 
-    std::vector<std::string> parts;
+    std::vector<std::string>& parts = c.parts;
+    int above = 0; // ".." kept in front of a relative path
+    int room = -1; // how many it may have; -1 until needed
     size_t pos = 0;
     while (pos <= rest.size()) {
         size_t end = pos;
@@ -145,19 +191,38 @@ std::string hostPath(std::string_view dosPath) {
             ++end;
         std::string part(rest.substr(pos, end - pos));
         if (part == "..") {
-            if (!parts.empty() && parts.back() != "..")
+            // Above a drive's root there is nothing, as on DOS: ".." stops there.
+            if (static_cast<int>(parts.size()) > above) {
                 parts.pop_back();
-            else if (!rooted)
-                parts.push_back(part); // above a drive's root there is nothing
+            } else if (!c.rooted) {
+                if (room < 0) room = currentDepth();
+                if (above < room) {
+                    parts.push_back(part);
+                    ++above;
+                }
+            }
         } else if (!part.empty() && part != ".") {
             parts.push_back(part);
         }
         pos = end + 1;
     }
+    return c;
+}
 
+} // namespace
+
+bool isNullDevice(std::string_view dosPath) {
+    DosComponents c = components(dosPath);
+    return !c.parts.empty() && isNulName(c.parts.back());
+}
+
+std::string hostPath(std::string_view dosPath) {
+    DosComponents c = components(dosPath);
+    const std::vector<std::string>& parts = c.parts;
+    bool rooted = c.rooted;
     if (!parts.empty() && isNulName(parts.back())) return "/dev/null";
 
-    std::string path = base;
+    std::string path = c.base;
     bool resolving = true;
     for (const std::string& part : parts) {
         std::string exact = join(path, part);

@@ -27,8 +27,15 @@ bool isDriveMapped(char letter);
 // directory afresh (for tests that change them).
 void resetDriveRoots();
 
-// The host path for a DOS path.
+// The host path for a DOS path. ".." never leaves a drive's folder: a path
+// with a drive or a leading separator stops at that drive's root; a relative
+// one stops at the root of the drive of the current directory (C: when C:'s
+// folder holds it, else the drive whose folder holds it most closely, else
+// the current directory itself).
 std::string hostPath(std::string_view dosPath);
+
+// True when the path names the null device.
+bool isNullDevice(std::string_view dosPath);
 
 // The running program as a DOS path "X:\dir\name". An argv[0] that already
 // has a drive letter is taken as it is; otherwise the executable is placed on

@@ -1,3 +1,4 @@
+#include "platform/core/IdlePause.h"
 #include "platform/input/InputHooks.h"
 #include "platform/input/InputScript.h"
 #include "platform/input/Keyboard.h"
@@ -32,6 +33,7 @@ struct InputState {
     ScreenshotHook screenshot = nullptr;
     bool scriptLoaded = false;
     unsigned idlePolls = 0;
+    std::uint64_t fed = 0; // input changes so far
 };
 
 InputState& input() {
@@ -51,10 +53,12 @@ void loadScriptFromEnvironment() {
 }
 
 // Without a window to wait on, a program that polls forever would spin: after a
-// long run of idle polls each one yields a millisecond.
+// long run of idle polls each one yields a millisecond. A program whose loop
+// pauses by itself when idle is left to do so.
 void idleYield() {
     InputState& s = input();
-    if (s.pump != nullptr || inputScriptActive() || !s.keys.empty() || !s.changes.empty()) {
+    if (s.pump != nullptr || inputScriptActive() || !s.keys.empty() || !s.changes.empty() ||
+        pacedByLoop()) {
         s.idlePolls = 0;
         return;
     }
@@ -111,8 +115,11 @@ void mouseMotion(std::int16_t* dx, std::int16_t* dy) {
 
 void feedPointer(int x, int y) {
     InputState& s = input();
-    s.pointerX = clampTo(x, s.width);
-    s.pointerY = clampTo(y, s.height);
+    int nx = clampTo(x, s.width), ny = clampTo(y, s.height);
+    if (nx == s.pointerX && ny == s.pointerY) return;
+    s.pointerX = nx;
+    s.pointerY = ny;
+    ++s.fed;
 }
 
 void feedMotion(int dx, int dy) {
@@ -126,6 +133,7 @@ void feedButton(std::uint16_t button, bool down) {
     if (next == s.buttons) return;
     s.buttons = next;
     s.changes.push_back(next);
+    ++s.fed;
 }
 
 void setMousePresent(bool present) {
@@ -158,13 +166,16 @@ int getKey() {
 }
 
 void feedKeyByte(std::uint8_t byte) {
-    input().keys.push_back(byte);
+    InputState& s = input();
+    s.keys.push_back(byte);
+    ++s.fed;
 }
 
 void feedExtendedKey(std::uint8_t scanCode) {
     InputState& s = input();
     s.keys.push_back(0);
     s.keys.push_back(scanCode);
+    ++s.fed;
 }
 
 bool feedKeyCode(int code) {
@@ -223,6 +234,10 @@ InputHook setInputPump(InputHook pump) {
     InputHook old = input().pump;
     input().pump = pump;
     return old;
+}
+
+std::uint64_t inputChanges() {
+    return input().fed;
 }
 
 void setScreenshotHook(ScreenshotHook hook) {

@@ -1,6 +1,8 @@
 #pragma once
 // Hooks between the input stand-in, the video back-end and the shell.
 
+#include <cstdint>
+
 namespace platform {
 
 using InputHook = void (*)();
@@ -17,6 +19,10 @@ void raiseQuit();
 // Run at every mouse and keyboard poll: the video back-end presents and takes
 // window events there. Returns the previous pump.
 InputHook setInputPump(InputHook pump);
+
+// Input changes fed so far: pointer moves, button edges and typed keys. A
+// polling loop that sees the count unchanged knows that no input came.
+std::uint64_t inputChanges();
 
 // Used by the script's "shot FILE"; the video stand-in installs it.
 using ScreenshotHook = bool (*)(const char* path);

@@ -5,6 +5,7 @@
 
 #ifdef PARLOMEX_HAVE_SDL2
 
+#include "platform/core/IdlePause.h"
 #include "platform/input/InputHooks.h"
 #include "platform/input/Keyboard.h"
 #include "platform/input/Mouse.h"
@@ -85,7 +86,8 @@ public:
             lastPresent_ = now;
             busy = true;
         }
-        if (!busy) SDL_Delay(1);
+        // A program whose loop pauses by itself when idle is left to do so.
+        if (!busy && !pacedByLoop()) SDL_Delay(1);
     }
 
 private:

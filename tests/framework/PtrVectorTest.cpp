@@ -53,6 +53,32 @@ TEST(PtrVector, GrowsByItsStepAndKeepsOrder) {
     EXPECT_EQ(small.capacity(), 10);
 }
 
+// Filling a list of n elements copies O(n) slots: a long list grows by a
+// proportion of its size, a short one by its own step.
+TEST(PtrVector, ALongListGrowsByAProportionOfItsSize) {
+    for (int32_t step : {10, 5}) {
+        PtrVector v(step, step);
+        int32_t capacity = v.capacity();
+        int growths = 0;
+        int64_t copied = 0;
+        for (int32_t i = 0; i < 200000; ++i) {
+            int32_t before = v.count();
+            ASSERT_EQ(v.append(&values[i % 30]), 1);
+            if (v.capacity() == capacity) continue;
+            ++growths;
+            copied += before;
+            if (capacity < PtrVector::kLargeList)
+                EXPECT_EQ(v.capacity(), capacity + step);
+            else
+                EXPECT_GE(v.capacity(), capacity + capacity / 2);
+            capacity = v.capacity();
+        }
+        EXPECT_EQ(v.at(199999), &values[199999 % 30]);
+        EXPECT_LT(growths, PtrVector::kLargeList / step + 40) << step;
+        EXPECT_LT(copied, 800000) << step;
+    }
+}
+
 TEST(PtrVector, FindGivesTheFirstMatch) {
     PtrVectorOf<String> v;
     String a("x"), b("y"), c("y");

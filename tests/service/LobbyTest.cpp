@@ -207,14 +207,17 @@ TEST_F(LobbyTest, LockOutEndsTheRoomAndKeepsThePlayer) {
     EXPECT_TRUE(expectAnswer<Mproto>());
 }
 
-TEST_F(LobbyTest, RoomTracesWhatItDoesNotTakeAndAnswersNothing) {
+TEST_F(LobbyTest, RoomRefusesWhatItDoesNotTakeAsThePlayerDoes) {
     captureTrace();
     lockIn(7);
     ASSERT_EQ(pxLockin(8), 0);
     pump(3);
-    EXPECT_TRUE(drainA().empty());
+    EXPECT_EQ(drainA(), std::vector<std::int16_t>{Mproto::Kind});
     EXPECT_NE(traceText().find("Room::aservice got unexpected message: Ulockin"),
               std::string::npos);
+    service.step();
+    EXPECT_EQ(service.countNb(Plockin), 1); // the second lock-in never reached the service
+    EXPECT_TRUE(player()->room);
 }
 
 TEST_F(LobbyTest, DisconnectInTheRoomUnwindsToRoot) {
@@ -247,4 +250,29 @@ TEST_F(ApiTest, LobbyCallsBeforeTheLoginAreProtocolErrors) {
     EXPECT_EQ(pxOffer(1), -1);
     EXPECT_EQ(apiErrorText, apiOperationFailed);
     gameMode = 0;
+}
+
+// Every process of the chain closes its ports newest first, and the unwinding
+// from the Room up to Root writes its lines in this order.
+TEST_F(LobbyTest, DisconnectInTheRoomTracesTheUnwinding) {
+    captureTrace();
+    setTraceStream(&traceLog);
+    lockIn(7);
+    EXPECT_EQ(pxDisconnect(), 0);
+    pump(3);
+    setTraceStream(nullptr);
+    std::istringstream text(traceText());
+    std::string kept;
+    for (std::string line; std::getline(text, line);) {
+        bool lifecycle = line == "Room" || line.ends_with("::stop()") || line.starts_with("~");
+        if (lifecycle || line.starts_with("% ")) kept += line + "\n";
+    }
+    EXPECT_EQ(kept, "Room\n% open I on 5\n% open C on 4\n% open U on 4\n"
+                    "Room::stop()\n% close U on 4\n% close C on 4\n% close I on 5\n"
+                    "Room::stop()\n"
+                    "~Player\nPlayer::stop()\n% close U on 3\n% close C on 3\n% close I on 4\n"
+                    "Session::stop()\n% close U on 2\n% close C on 2\n% close I on 3\n"
+                    "~Session\nSession::stop()\n"
+                    "Init::stop()\n% close C on 1\n% close I on 2\n"
+                    "~Init\nInit::stop()\n");
 }

@@ -345,4 +345,78 @@ TEST_F(IniFileTest, DeletingSectionsAndNames) {
     EXPECT_STREQ(out.text(), "4");
 }
 
+// Long lists are looked up through an index; what a lookup finds must stay
+// what a scan finds: the first of a name, also after changes.
+TEST_F(IniFileTest, LookupsInLongListsFindWhatAScanFinds) {
+    const int kValues = 3000;
+    std::string file = "[big]\n";
+    for (int i = 0; i < kValues; ++i)
+        file += "  N" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+    file += "  N5=later\n";
+    for (int i = 0; i < 1500; ++i)
+        file += "[s" + std::to_string(i) + "]\n  x=" + std::to_string(i) + "\n";
+    file += "[s7]\n  x=later\n";
+    writeFile("long.ini", file);
+    IniFile ini("long.ini");
+    ASSERT_EQ(ini.read(), 0);
+
+    String out;
+    ASSERT_EQ(ini.findSection("big"), 0);
+    int walked = 0;
+    while (ini.nextName(out) == 0) {
+        String element;
+        ASSERT_EQ(ini.getString("big", out, element), 0) << out.text();
+        std::string expected = out.text() + 1;
+        EXPECT_STREQ(element.text(), expected.c_str());
+        ++walked;
+    }
+    EXPECT_EQ(walked, kValues + 1);
+    EXPECT_EQ(ini.getString("big", "N", out), 2);
+    EXPECT_EQ(ini.getString("s7", "x", out), 0);
+    EXPECT_STREQ(out.text(), "7");
+
+    // After a deletion the next of the name is the first.
+    EXPECT_EQ(ini.deleteName("big", "N5"), 0);
+    EXPECT_EQ(ini.getString("big", "N5", out), 0);
+    EXPECT_STREQ(out.text(), "later");
+    EXPECT_EQ(ini.deleteSection("s7"), 0);
+    EXPECT_EQ(ini.getString("s7", "x", out), 0);
+    EXPECT_STREQ(out.text(), "later");
+    EXPECT_EQ(ini.getString("s8", "x", out), 0);
+    EXPECT_STREQ(out.text(), "8");
+
+    // Added values and sections are found, and found again rather than added twice.
+    EXPECT_EQ(ini.setString("big", "NEW", "1"), 2);
+    EXPECT_EQ(ini.setString("big", "NEW", "2"), 0);
+    EXPECT_EQ(ini.setString("added", "x", "1"), 1);
+    EXPECT_EQ(ini.setString("added", "x", "2"), 0);
+    EXPECT_EQ(ini.getString("big", "NEW", out), 0);
+    EXPECT_STREQ(out.text(), "2");
+    EXPECT_EQ(ini.getString("added", "x", out), 0);
+    EXPECT_STREQ(out.text(), "2");
+
+    // A name handed out is a copy: changing it in place renames nothing.
+    ASSERT_EQ(ini.findSection("big"), 0);
+    ASSERT_EQ(ini.nextName(out), 0);
+    out.text()[0] = 'X';
+    EXPECT_EQ(ini.getString("big", "N0", out), 0);
+    EXPECT_EQ(ini.getString("big", "X0", out), 2);
+}
+
+TEST_F(IniFileTest, ShortListsKeepTheirCapacitiesAndSteps) {
+    std::string file = "[a]\n  v=1,2,3,4,5,6,7,8,9,10,11\n";
+    for (int i = 0; i < 6; ++i)
+        file += "  n" + std::to_string(i) + "=x\n";
+    for (int i = 0; i < 10; ++i)
+        file += "[s" + std::to_string(i) + "]\n";
+    writeFile("t.ini", file);
+    IniFile ini("t.ini");
+    ASSERT_EQ(ini.read(), 0);
+    EXPECT_EQ(ini.sections().capacity(), 20); // 11 sections
+    IniSection* a = ini.sections().at(0);
+    EXPECT_EQ(a->values.capacity(), 10); // 7 values
+    EXPECT_EQ(a->values.at(0)->elements.capacity(), 20);
+    EXPECT_EQ(ini.sections().at(1)->values.capacity(), 5);
+}
+
 } // namespace

@@ -1,7 +1,11 @@
-// Draws one of each widget in each state and writes gallery.png into the build
-// folder, for a person to look at.
+// Draws one of each widget in each state, writes gallery.png into the build
+// folder for a person to look at, and compares it with the committed picture.
+// Nothing here may depend on the clock or the environment, or the picture would
+// not be the same on every run.
 
 #include "UiTestSupport.h"
+
+#include "tests/support/GoldenImage.h"
 
 #include "platform/video/Png.h"
 #include "ui/BitMap.h"
@@ -156,9 +160,7 @@ TEST_F(GalleryTest, WritesGallery) {
 
     std::string path = std::string(PARLOMEX_BUILD_DIR) + "/gallery.png";
     ASSERT_TRUE(platform::saveScreenshot(path.c_str()));
-    platform::IndexedImage back;
-    ASSERT_TRUE(platform::readIndexedPng(path, back));
-    EXPECT_EQ(back.width, 640);
+    expectMatchesGolden(path, "tests/ui/golden/gallery.png");
 
     context_->display->SetCursor(kCursorNone);
     delete black;

@@ -68,7 +68,8 @@ TEST_F(StartDisplayTest, EverythingIsUp) {
 
 TEST_F(StartDisplayTest, EveryRecordReadsBackAtItsListedSize) {
     std::map<std::string, Listed> pictures = listing();
-    ASSERT_EQ(pictures.size(), 5u * 127 + 5 + 1 + 171);
+    // The toolkit's own pictures at least; the screens' pictures come on top.
+    ASSERT_GE(pictures.size(), 5u * 127 + 5 + 1 + 171);
     int records = 0;
     for (ImageRecord* r = imageRecords(); r != nullptr; r = r->next)
         ++records;

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <string_view>
 
 namespace {
 
@@ -52,19 +53,23 @@ bool scanInt(const std::string& s, size_t& pos, int& value) {
     return true;
 }
 
-// A target must stay inside the installation folder.
+// A target must name a file inside the installation folder: no way up or out,
+// and no device name, which names no file or folder in any place.
 bool isContainedPath(const std::string& path) {
     if (path.empty() || isSeparator(path[0])) return false;
     if (path.size() >= 2 && path[1] == ':') return false;
+    bool named = false; // a component other than "." (else it is the folder itself)
     size_t start = 0;
     while (start <= path.size()) {
         size_t end = start;
         while (end < path.size() && !isSeparator(path[end]))
             ++end;
-        if (path.compare(start, end - start, "..") == 0 && end - start == 2) return false;
+        std::string_view part(path.data() + start, end - start);
+        if (part == ".." || platform::isNullDevice(part)) return false;
+        if (!part.empty() && part != ".") named = true;
         start = end + 1;
     }
-    return true;
+    return named;
 }
 
 // Reads one line of the list into line; false at end of file. Sets tooLong

@@ -1,5 +1,6 @@
 #include "tools/setup/Setup.h"
 
+#include "shell/CsvLine.h"
 #include "shell/IniFile.h"
 #include "tools/console/Console.h"
 
@@ -24,6 +25,19 @@ std::string answer() {
     return text;
 }
 
+// An answer stored as typed: asked again while it is too long for parlomex.ini.
+String storedAnswer(const char* prompt) {
+    for (;;) {
+        ask(prompt);
+        std::string text;
+        bool cut = false;
+        if (!readAnswer(text, kMaxAnswer, stdin, &cut)) return String();
+        String stored(text.c_str());
+        if (!cut && isStorableElement(stored)) return stored;
+        std::printf("Please enter at most %d characters\n", kCsvFieldMax);
+    }
+}
+
 } // namespace
 
 void configureComms(IniFile& ini) {
@@ -41,12 +55,11 @@ void configureComms(IniFile& ini) {
     ini.setString("comms", "port", 0, name);
 
     std::fputs("\n", stdout);
-    ask("Specify the irq (<enter> for default): ");
-    ini.setString("comms", "irq", 0, answer().c_str());
+    ini.setString("comms", "irq", 0, storedAnswer("Specify the irq (<enter> for default): "));
 
     std::fputs("\n", stdout);
-    ask("Specify the port address (<enter> for default): ");
-    ini.setString("comms", "addr", 0, answer().c_str());
+    ini.setString("comms", "addr", 0,
+                  storedAnswer("Specify the port address (<enter> for default): "));
 }
 
 int setupMain() {

@@ -55,7 +55,7 @@ protected:
         ProgramRun run;
         run.program = INSTALL_PROGRAM;
         run.argv0 = argv0;
-        run.folder = root_.string();
+        run.folder = folder_.empty() ? root_.string() : folder_.string();
         run.env = {{"PARLOMEX_DRIVE_A", path("a").string()},
                    {"PARLOMEX_DRIVE_C", path("c").string()}};
         run.input = input;
@@ -67,6 +67,7 @@ protected:
         fs::remove_all(path("a"));
         fs::copy(path("disk" + std::to_string(n)), path("a"), fs::copy_options::recursive);
     }
+    fs::path folder_; // where it runs; empty: the test's folder
 };
 
 TEST_F(InstallTest, ThreeDisksWithAFileSplitOverTwo) {
@@ -163,6 +164,11 @@ TEST_F(InstallTest, FileListLinesAreCheckedAndCountedFromOne) {
         {"f /abs 1 0\n", 1},
         {"f C:x 1 0\n", 1},
         {"f c:\\x 1 0\n", 1},
+        {"f nul 1 0\n", 1},
+        {"f . 1 0\n", 1},
+        {"f .\\.\\ 1 0\n", 1},
+        {"f sub\\Nul.txt 1 0\n", 1},
+        {"f nul\\x 1 0\n", 1},
         {"f " + std::string(100, 't') + " 1 0\n", 1},
         {std::string(100, 's') + " f 1 0\n", 1},
         {"f f 1 0" + std::string(249, ' ') + "\n", 1},
@@ -234,6 +240,19 @@ TEST_F(InstallTest, TheInstallationDirectoryDialogue) {
         fs::remove_all(path("c"));
         fs::create_directories(path("c"));
     }
+}
+
+// Run in C:\WORK, a relative folder climbs no higher than C:'s root.
+TEST_F(InstallTest, ARelativeFolderStaysOnItsDrive) {
+    writeFile("a/PXFILES", "f f 1 0\n");
+    writeFile("a/f", "x");
+    fs::create_directories(path("c/work"));
+    folder_ = path("c/work");
+    RunResult r = install("..\\..\\x\ny\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, kAsk + create("..\\..\\x") + copying("A:\\f", "..\\..\\x\\f"));
+    EXPECT_EQ(readFile("c/x/f"), "x");
+    EXPECT_FALSE(exists("x"));
 }
 
 TEST_F(InstallTest, AnExistingNameIsOverwrittenOnlyWhenItIsAFolderAndTheAnswerIsYes) {

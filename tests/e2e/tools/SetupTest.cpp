@@ -146,12 +146,19 @@ TEST_F(SetupTest, AFailedWriteEndsAt255AfterTheQuestionsAndKeepsTheFile) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root_), {}), 1);
 }
 
-TEST_F(SetupTest, AnAnswerThatCannotBeStoredIsAWriteFailure) {
+// An element of parlomex.ini holds at most 103 characters.
+TEST_F(SetupTest, AnAnswerTooLongToStoreIsRefusedAndAskedAgain) {
+    const std::string kTooLong = "Please enter at most 103 characters\n";
     writeFile("parlomex.ini", kSmallIni);
-    RunResult r = setup("1\nn\ny\n1\n" + std::string(200, '9') + "\n\n");
-    EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.err, "\nUnable to write parlomex.ini.\n");
-    EXPECT_EQ(readFile("parlomex.ini"), kSmallIni);
+    RunResult r = setup("1\nn\ny\n1\n" + std::string(104, '9') + "\n" + std::string(103, '9') +
+                        "\n" + std::string(300, 'x') + "\n0x2F8\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, kResolution + kVesa + kComms + kPort + kIrq + kTooLong + kIrq.substr(1) +
+                         kAddr + kTooLong + kAddr.substr(1));
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(readFile("parlomex.ini"),
+              "[comms]\n  port=COM1\n  speed=19200\n  irq=" + std::string(103, '9') +
+                  "\n  addr=0x2F8\n[display]\n  video=\n  SVGATYPE=\n");
 }
 
 } // namespace

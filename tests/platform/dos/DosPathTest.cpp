@@ -70,6 +70,40 @@ TEST_F(DosPathTest, DrivesDefaultToTheStartingDirectoryOrTheirVariable) {
     EXPECT_EQ(platform::driveRoot('1'), "");
 }
 
+// ".." stops at the root of the drive, whatever the form of the path.
+TEST_F(DosPathTest, DotDotNeverLeavesTheDrivesFolder) {
+    fs::create_directories(root_ / "c" / "games" / "chess");
+    fs::create_directories(root_ / "sub");
+    setenv("PARLOMEX_DRIVE_C", (root_ / "c").c_str(), 1);
+    platform::resetDriveRoots();
+    EXPECT_EQ(platform::driveRoot('D'), root_.string()); // the starting directory
+
+    struct Case {
+        fs::path cwd;
+        const char* dos;
+        std::string host;
+    } cases[] = {
+        // In C:\GAMES\CHESS: two folders above it is C:'s root.
+        {root_ / "c" / "games" / "chess", "..\\x", "../x"},
+        {root_ / "c" / "games" / "chess", "..\\..\\..\\..\\x", "../../x"},
+        {root_ / "c" / "games" / "chess", "a\\..\\..\\..\\..\\x\\..\\y", "../../y"},
+        {root_ / "c" / "games" / "chess", "C:..\\..\\x", (root_ / "c" / "x").string()},
+        {root_ / "c" / "games" / "chess", "\\..\\..\\x", (root_ / "c" / "x").string()},
+        {root_ / "c" / "games" / "chess", "C:\\..\\..\\x", (root_ / "c" / "x").string()},
+        {root_ / "c" / "games" / "chess", "d:\\..\\x", (root_ / "x").string()},
+        // At the root of the unmapped drives, and one folder below it.
+        {root_, "..\\..\\x", "x"},
+        {root_, "../x/..", "."},
+        {root_ / "sub", "..\\..\\x", "../x"},
+        // Outside every drive's folder the current directory is as far as it goes.
+        {root_.parent_path(), "..\\x", "x"},
+    };
+    for (const Case& c : cases) {
+        fs::current_path(c.cwd);
+        EXPECT_EQ(platform::hostPath(c.dos), c.host) << c.cwd << " " << c.dos;
+    }
+}
+
 TEST_F(DosPathTest, NulIsTheNullDeviceWhateverItsCaseFolderOrExtension) {
     for (const char* p : {"nul", "NUL", "c:\\x\\Nul", "nul.txt", "C:\\NUL.LOG"})
         EXPECT_EQ(platform::hostPath(p), "/dev/null") << p;
@@ -146,6 +180,10 @@ TEST_F(DosPathTest, FileKindsFoldersAndRemoval) {
     EXPECT_EQ(errno, ENOENT);
     EXPECT_EQ(platform::removeFile("C:\\dir\\file\\below"), -1);
     EXPECT_EQ(errno, ENOENT);
+    // The null device is no file to remove.
+    EXPECT_EQ(platform::removeFile("C:\\dir\\NUL"), -1);
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_TRUE(fs::exists("/dev/null"));
     EXPECT_EQ(platform::removeFile("c:\\DIR\\file"), 0);
     EXPECT_FALSE(fs::exists(root_ / "dir" / "file"));
 }
