@@ -2,20 +2,11 @@
 // generated page of about 200 KB with 2000 links, lists and a form. Each
 // reports the page arena's memory as a multiple of the page's size.
 
-#include "html/Element.h"
 #include "html/Html.h"
 #include "html/HtmlResources.h"
-#include "platform/input/InputHooks.h"
-#include "platform/video/Graphics.h"
-#include "platform/video/VideoBackend.h"
-#include "ui/BitMap.h"
+#include "tests/html/BuildScreen.h"
 #include "ui/Display.h"
 #include "ui/DisplayContext.h"
-#include "ui/Font.h"
-#include "ui/Frame.h"
-#include "ui/ImageFile.h"
-#include "ui/Keyboard.h"
-#include "ui/MouseQueue.h"
 
 #include <benchmark/benchmark.h>
 
@@ -30,37 +21,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-DisplayContext* context = nullptr;
+BuildScreen* screen = nullptr;
 
-// The toolkit started from this build's resources in a scratch folder that
-// holds the help pages and the generated page.
+// This build's screen, and a scratch folder as the current one, holding the
+// help pages and the generated page.
 void startOnce() {
-    if (context != nullptr) return;
-    platform::setVideoBackend(platform::makeHeadlessBackend());
-    fs::current_path(PARLOMEX_UI_ASSET_DIR);
-    context = new DisplayContext();
-    if (StartDisplay(context) != 0) std::abort();
-    htmlResources.textType = lookupElement("$T");
-    htmlResources.optionType = lookupElement("OPTION");
-    htmlResources.normalFont = context->normalFont;
-    htmlResources.highFont = context->highFont;
-    htmlResources.hotFont = context->hotFont;
-    htmlResources.bigFont = Font::Load("big", 255);
-    htmlResources.linkFont = Font::Load("norm", 252);
-    htmlResources.textCursor = context->textCursor;
-    for (BitMap** b :
-         {&htmlResources.checkUp, &htmlResources.checkDown, &htmlResources.listUpUp,
-          &htmlResources.listUpDown, &htmlResources.listDownUp, &htmlResources.listDownDown})
-        *b = new BitMap("byellomw");
-    htmlResources.submitUp = htmlResources.submitDown = new BitMap("bsubupw");
+    if (screen != nullptr) return;
+    screen = new BuildScreen(); // kept for the run
+    if (!screen->ok()) std::abort();
     char pattern[] = "/tmp/html_bench_XXXXXX";
     if (mkdtemp(pattern) == nullptr) std::abort();
     fs::current_path(pattern);
-    fs::create_directory("help");
-    fs::copy_file(fs::path(PARLOMEX_SOURCE_DIR) / "assets/help/help.htm", "help/help.htm");
-    for (const auto& e : fs::directory_iterator(PARLOMEX_HELP_PICTURE_DIR))
-        if (e.path().extension() == ".img")
-            fs::copy_file(e.path(), fs::path("help") / e.path().filename());
+    installHelpPages(".");
 }
 
 // About 200 KB: 100 sections, each a heading, a paragraph with ten links and
@@ -93,7 +65,8 @@ void showPage(benchmark::State& state, const char* url, std::size_t pageBytes) {
     Button* none[kNavButtons] = {};
     double ratio = 0;
     for (auto _ : state) {
-        auto* viewer = new Html(context->display, context->helpFrame, none, url);
+        auto* viewer =
+            new Html(screen->context()->display, screen->context()->helpFrame, none, url);
         if (viewer->shownPage() == nullptr) {
             state.SkipWithError("the page did not load");
             delete viewer;

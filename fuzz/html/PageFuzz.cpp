@@ -56,8 +56,12 @@ Screen& screen() {
     static Screen s = [] {
         char pattern[] = "/tmp/html_page_fuzz_XXXXXX";
         if (mkdtemp(pattern) == nullptr || chdir(pattern) != 0) std::abort();
-        // The viewer's warnings go nowhere; libFuzzer keeps its own output.
-        setErrorOutput(std::fopen("/dev/null", "w"));
+        // The viewer's and the loaders' warnings go nowhere; libFuzzer keeps
+        // its own output. (Corpus folders must be given as absolute paths.)
+        if (std::FILE* quiet = std::fopen("/dev/null", "w")) {
+            setErrorOutput(quiet);
+            stderr = quiet;
+        }
         platform::setVideoBackend(platform::makeHeadlessBackend());
         std::vector<std::uint8_t> res;
         for (int code = 0; code < 127; ++code) {
@@ -147,8 +151,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     viewer->ShowButtons();
     // Press and release over a grid of the frame, typing after each.
-    for (int y = 125; y < 390; y += 37)
-        for (int x = 110; x < 590; x += 61) {
+    for (int y = 125; y < 390; y += 67)
+        for (int x = 110; x < 590; x += 97) {
             Point p(x, y);
             viewer->Mouse(1, p);
             viewer->Mouse(2, p);

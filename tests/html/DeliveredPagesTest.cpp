@@ -2,24 +2,21 @@
 // headless screen: every picture and link they name exists, and screenshots
 // of them are written under the build folder for a person to look at.
 
+#include "BuildScreen.h"
 #include "HtmlTestSupport.h"
+#include "tests/support/GoldenImage.h"
 
 #include "html/Element.h"
 #include "html/Html.h"
 #include "html/HtmlResources.h"
-#include "platform/input/InputHooks.h"
 #include "platform/video/Graphics.h"
-#include "platform/video/VideoBackend.h"
 #include "ui/BitMap.h"
 #include "ui/Button.h"
 #include "ui/Display.h"
 #include "ui/DisplayContext.h"
-#include "ui/Font.h"
 #include "ui/Frame.h"
-#include "ui/ImageFile.h"
 #include "ui/ImageTable.h"
 #include "ui/Keyboard.h"
-#include "ui/MouseQueue.h"
 #include "ui/WidgetLoaders.h"
 
 #include <filesystem>
@@ -42,45 +39,12 @@ std::string fileText(const fs::path& p) {
 class DeliveredPagesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        platform::resetInput();
-        platform::setVideoBackend(platform::makeHeadlessBackend());
-        platform::resetGraphics();
-        MouseQueue::reset();
-        resetKeyboard();
-        closeImageFile();
-        previous_ = fs::current_path();
-        fs::current_path(PARLOMEX_UI_ASSET_DIR);
-        context_ = new DisplayContext();
-        ASSERT_EQ(StartDisplay(context_), 0);
-        table_ = new ImageTable();
-        ASSERT_EQ(table_->Load(), 0);
-        // As the shell fills them at start-up.
-        htmlResources = HtmlResources{};
-        htmlResources.textType = lookupElement("$T");
-        htmlResources.optionType = lookupElement("OPTION");
-        htmlResources.normalFont = context_->normalFont;
-        htmlResources.highFont = context_->highFont;
-        htmlResources.hotFont = context_->hotFont;
-        htmlResources.bigFont = Font::Load("big", 255);
-        htmlResources.linkFont = Font::Load("norm", 252);
-        htmlResources.textCursor = context_->textCursor;
-        auto images = [this](int entry, BitMap*& up, BitMap*& down) {
-            up = (*table_)[entry].up;
-            down = (*table_)[entry].down;
-        };
-        images(56, htmlResources.submitUp, htmlResources.submitDown);
-        images(57, htmlResources.checkUp, htmlResources.checkDown);
-        images(58, htmlResources.listUpUp, htmlResources.listUpDown);
-        images(59, htmlResources.listDownUp, htmlResources.listDownDown);
-        // The pages and their pictures laid out as installed.
+        screen_ = std::make_unique<BuildScreen>();
+        ASSERT_TRUE(screen_->ok()) << screen_->error();
+        context_ = screen_->context();
+        table_ = screen_->table();
         folder_ = std::make_unique<TempFolder>();
-        fs::create_directory("help");
-        for (const char* page : {"help.htm", "about.htm"})
-            fs::copy_file(fs::path(PARLOMEX_SOURCE_DIR) / "assets/help" / page,
-                          fs::path("help") / page);
-        for (const auto& e : fs::directory_iterator(PARLOMEX_HELP_PICTURE_DIR))
-            if (e.path().extension() == ".img")
-                fs::copy_file(e.path(), fs::path("help") / e.path().filename());
+        installHelpPages(".");
         fs::create_directories(fs::path(PARLOMEX_BUILD_DIR) / "screenshots");
     }
 
@@ -90,13 +54,8 @@ protected:
             delete b;
         for (Button*& b : navButtons)
             b = nullptr;
-        htmlResources = HtmlResources{};
         folder_.reset();
-        delete table_;
-        StopDisplay(context_);
-        delete context_;
-        closeImageFile();
-        fs::current_path(previous_);
+        screen_.reset();
     }
 
     // The navigation buttons of the Help and News screens, and the screen's backdrop.
@@ -129,10 +88,12 @@ protected:
         return viewer_;
     }
 
-    void screenshot(const std::string& name) {
+    // Writes the screen into the build folder; its path.
+    std::string screenshot(const std::string& name) {
         context_->display->SetCursor(kCursorNone);
         std::string path = std::string(PARLOMEX_BUILD_DIR) + "/screenshots/" + name;
         EXPECT_TRUE(platform::saveScreenshot(path.c_str())) << path;
+        return path;
     }
 
     // Every IMG of the shown page has its picture, as large as the page says.
@@ -167,7 +128,7 @@ protected:
         return n;
     }
 
-    fs::path previous_;
+    std::unique_ptr<BuildScreen> screen_;
     std::unique_ptr<TempFolder> folder_;
     DisplayContext* context_ = nullptr;
     ImageTable* table_ = nullptr;
@@ -180,7 +141,7 @@ TEST_F(DeliveredPagesTest, HelpPage) {
     ASSERT_EQ(viewer_->top, 0);
     EXPECT_GT(inkIn(context_->helpFrame->rect), 5000);
     EXPECT_EQ(viewer_->canScrollDown, 1);
-    screenshot("html_help.png");
+    expectMatchesGolden(screenshot("html_help.png"), "tests/html/golden/help.png");
     scrollThrough();
     expectEveryPictureLoaded();
     // Every anchor the page links to exists, and so does every page.

@@ -1,5 +1,7 @@
 #include "HtmlTestSupport.h"
 
+#include "BuildScreen.h"
+
 #include "framework/LoopbackRouter.h"
 #include "framework/Messages.h"
 #include "html/Drawing.h"
@@ -120,12 +122,7 @@ std::string imageFileBytes(int w, int h, std::uint8_t colour) {
 }
 
 void ViewerTest::SetUp() {
-    platform::resetInput();
-    platform::setVideoBackend(platform::makeHeadlessBackend());
-    platform::resetGraphics();
-    MouseQueue::reset();
-    resetKeyboard();
-    closeImageFile();
+    resetHeadlessScreen();
     folder_ = std::make_unique<TempFolder>();
     writeResources();
     ASSERT_EQ(preload_images("test.res"), 1);
