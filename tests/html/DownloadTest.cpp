@@ -52,6 +52,7 @@ TEST_F(DownloadTest, APageArrivesInChunksIntoItsCacheFile) {
     EXPECT_EQ(display_->cursorKind, kCursorPointer);
     EXPECT_EQ(findChunk(url("news.htm").c_str()), n);
     EXPECT_TRUE(viewer_->pending.empty());
+    EXPECT_EQ(selectDepth, 0); // every chunk released the viewer
 }
 
 TEST_F(DownloadTest, AFetchedPageIsReadFromItsCacheFileAfterwards) {
@@ -180,6 +181,7 @@ TEST_F(DownloadTest, ADownloadThatCannotBeWrittenIsNeitherShownNorRemembered) {
     EXPECT_EQ(viewer_->top, -1);
     EXPECT_STREQ(viewer_->message, kChunkWriteFailed);
     EXPECT_EQ(findChunk(url("b.htm").c_str()), -1);
+    EXPECT_EQ(selectDepth, 0);
     // Asked again, it is fetched afresh.
     std::filesystem::remove(folder_->path() + "/" + cacheFileName(m, false));
     viewer_->OpenUrl(nullptr, nullptr, nullptr, url("b.htm").c_str(), nullptr);
