@@ -86,8 +86,10 @@ Candidate::Candidate(Address owner, std::int32_t proposalId, const char* game, c
 Candidate::~Candidate() {
     paramBox_.close();
     cover_.reset();
-    for (int fid : {kRoomFid, kOfferFid, kParameterFid, kOfferedFid})
+    for (int fid : {kRoomFid, kOfferFid, kParameterFid})
         lobbyApi.fileClose(fid);
+    // The list of a game's values is closed by its end; only one still read is closed here.
+    if (checking_ >= 0) lobbyApi.fileClose(kOfferedFid);
     setCursor(kCursorPointer);
 }
 

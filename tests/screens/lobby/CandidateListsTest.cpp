@@ -26,8 +26,18 @@ TEST_F(LobbyTest, ShowOpensTheThreeListsOfTheProposal) {
     calls.clear();
     lobby.reset();
     rig.pump();
-    EXPECT_EQ(calls, (Rows{"close 7", "close 8", "close 9", "close 15"}));
+    EXPECT_EQ(calls, (Rows{"close 7", "close 8", "close 9"}));
     EXPECT_EQ(rig.owner().count(Mrestore::Kind), 1);
+    // A game's values still being read are closed with the lobby.
+    open(false);
+    parameter p{};
+    std::strcpy(p.name, "MAP");
+    sendRecord(9, p);
+    endList(9);
+    EXPECT_EQ(calls.back(), "open 6 15 game [TANKS,MAP]");
+    calls.clear();
+    lobby.reset();
+    EXPECT_EQ(calls, (Rows{"close 7", "close 8", "close 9", "close 15"}));
 }
 
 TEST_F(LobbyTest, TheButtonsOfEachRole) {
