@@ -1,6 +1,7 @@
 #include "shell/Setup.h"
 
 #include "framework/Messages.h"
+#include "platform/dos/DosFiles.h"
 #include "service/ApiState.h"
 #include "ui/Button.h"
 #include "ui/Field.h"
@@ -8,7 +9,6 @@
 #include "ui/ListBox.h"
 
 #include <algorithm>
-#include <filesystem>
 
 namespace {
 
@@ -367,7 +367,7 @@ void Setup::saveAndEnd() {
     if (!validate()) return;
     // A file that is there but could not be read is not replaced by the few
     // settings this screen knows.
-    if (!settingsRead_ && std::filesystem::exists("parlomex.ini")) {
+    if (!settingsRead_ && platform::fileKind("parlomex.ini") != platform::FileKind::Missing) {
         report("Cannot read parlomex.ini");
         return;
     }
