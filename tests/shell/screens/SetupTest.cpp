@@ -137,6 +137,7 @@ TEST_F(SetupTest, ShowsWhatTheFilesSay) {
         EXPECT_EQ(radio(s.radioGroup1, i), i == 1 ? kButtonDown : kButtonUp) << "port " << i;
         EXPECT_EQ(radio(s.radioGroup2, i), i == 1 ? kButtonDown : kButtonUp) << "speed " << i;
     }
+    act("move 630 470\n"); // the pointer off the texts
     expectMatchesGolden(rig().shot("setup"), "tests/shell/screens/golden/setup.png");
 }
 
