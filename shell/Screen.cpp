@@ -49,7 +49,7 @@ void setCursor(std::int8_t kind) {
 } // namespace
 
 Screen::Screen(Address owner, const ScreenOptions& options) : owner_(owner), options_(options) {
-    traceLine(options_.name);
+    traceLine(options_.madeTrace != nullptr ? options_.madeTrace : options_.name);
     ports_[0] = std::make_unique<Port>(mouseRouter, this);
     ports_[1] = std::make_unique<Port>(loopbackRouter, this);
     ports_[2] = std::make_unique<Port>(keyboardRouter, this);
@@ -109,7 +109,10 @@ Screen::~Screen() {
         Mrestore restore;
         post(restore);
     }
-    traceLine((std::string(options_.name) + "::stop()").c_str());
+    if (options_.stopTrace != nullptr)
+        traceLine(options_.stopTrace);
+    else
+        traceLine((std::string(options_.name) + "::stop()").c_str());
     for (std::unique_ptr<Port>& p : ports_)
         p.reset();
 }

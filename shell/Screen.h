@@ -31,6 +31,10 @@ struct ScreenOptions {
     bool greyOwner = true;    // Mgrey to the owner when made
     bool showSelf = true;     // Mshow to itself when made
     bool restoreOwner = true; // Mrestore to the owner when deleted
+    // Traced in place of "Name" and "Name::stop()" by the screens whose own
+    // texts differ.
+    const char* madeTrace = nullptr;
+    const char* stopTrace = nullptr;
 };
 
 class Screen : public Panel {
