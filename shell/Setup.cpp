@@ -247,10 +247,8 @@ void Setup::act(int row) {
         break;
     }
     case GameUp:
-        availableWindow_.back(games);
-        break;
     case GameDown:
-        availableWindow_.on(games);
+        availableWindow_.step(row == GameUp, games);
         break;
     case GameAdd:
         addGame();
@@ -261,14 +259,11 @@ void Setup::act(int row) {
     case SgameUp:
     case SgameDown:
         storePaths();
-        if (row == SgameUp ? configuredWindow_.back(configured) : configuredWindow_.on(configured))
-            showConfigured();
+        if (configuredWindow_.step(row == SgameUp, configured)) showConfigured();
         break;
     case ModemUp:
-        modemWindow_.back(modems);
-        break;
     case ModemDown:
-        modemWindow_.on(modems);
+        modemWindow_.step(row == ModemUp, modems);
         break;
     default:
         break;

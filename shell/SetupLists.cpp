@@ -43,19 +43,11 @@ void ListWindow::showItem(int i, int count) {
     box_->SetState(i - first_);
 }
 
-bool ListWindow::back(int count) {
-    if (first_ <= 0) return false;
-    box_->Scroll(1);
-    --first_;
-    fill(0, count);
-    return true;
-}
-
-bool ListWindow::on(int count) {
-    if (first_ + lines() >= count) return false;
-    box_->Scroll(0);
-    ++first_;
-    fill(lines() - 1, count);
+bool ListWindow::step(bool back, int count) {
+    if (back ? first_ <= 0 : first_ + lines() >= count) return false;
+    box_->Scroll(back ? 1 : 0);
+    first_ += back ? -1 : 1;
+    fill(back ? 0 : lines() - 1, count);
     return true;
 }
 

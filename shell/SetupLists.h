@@ -34,8 +34,7 @@ public:
     void showItem(int i, int count);
     // One line back or on, when there is more that way; the selection moves
     // with its item. True when it scrolled.
-    bool back(int count);
-    bool on(int count);
+    bool step(bool back, int count);
 
     // The selected item, or -1.
     int selected(int count) const;

@@ -3,7 +3,6 @@
 
 #include "GoldenImage.h"
 #include "ShellScreenRig.h"
-#include "tests/shell/TempFolder.h"
 
 #include "shell/Param.h"
 #include "shell/Setup.h"
@@ -208,24 +207,11 @@ TEST_F(SetupTest, SaveRewritesTheSettingsFile) {
     EXPECT_EQ(owner().count(Msetup_save::Kind), 1);
     EXPECT_TRUE(reports().empty());
     // The comment is gone, TZ is forced, ZULU is dropped; the rest stays as read.
-    EXPECT_EQ(readFile("parlomex.ini"), "[comms]\n"
-                                        "  port=COM2\n"
-                                        "  speed=19200\n"
-                                        "  ip_address=127.0.0.1\n"
-                                        "  irq=\n"
-                                        "  addr=\n"
-                                        "[display]\n"
-                                        "  video=\n"
-                                        "[locale]\n"
-                                        "  TZ=GMT0BST\n"
-                                        "[modem]\n"
-                                        "  type=Generic\n"
-                                        "  init=AT&F\n"
-                                        "[dial]\n"
-                                        "  prefix=9\n"
-                                        "  number=5551234\n"
-                                        "[games]\n"
-                                        "  CHESS=C:\\GAMES\\CHESS,CHESS.EXE\n");
+    std::string expected = kIni;
+    expected.erase(expected.find("; the screen's mode\n"), 20);
+    expected.replace(expected.find("TZ=EST5"), 7, "TZ=GMT0BST");
+    expected.erase(expected.find("  ZULU="));
+    EXPECT_EQ(readFile("parlomex.ini"), expected);
 }
 
 TEST_F(SetupTest, SaveTakesTheChoicesMade) {

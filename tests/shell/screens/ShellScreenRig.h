@@ -4,6 +4,7 @@
 // what its owner was told.
 
 #include "ScreenRig.h"
+#include "tests/shell/TempFolder.h"
 
 #include "framework/Messages.h"
 #include "ui/Button.h"
@@ -22,42 +23,27 @@
 #include <string>
 #include <vector>
 
-class ShellScreenTest : public ::testing::Test {
+class ShellScreenTest : public TempFolderTest {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/shell-screens-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder_ = std::filesystem::canonical(pattern);
-        previous_ = std::filesystem::current_path();
-        std::filesystem::current_path(folder_);
+        TempFolderTest::SetUp();
         // The rig opens the resources from its own folder, then the test works here.
         rig_ = std::make_unique<ScreenRig>();
         std::filesystem::current_path(folder_);
     }
     void TearDown() override {
         rig_.reset();
-        std::filesystem::current_path(previous_);
-        std::filesystem::remove_all(folder_);
+        TempFolderTest::TearDown();
     }
 
     ScreenRig& rig() { return *rig_; }
+    RecordingOwner& owner() { return rig_->owner(); }
     // Plays a script a line at a time, so that a click's messages have all
     // reached the screen before the next line's input is given.
     void act(const std::string& script) {
         std::istringstream lines(script);
         for (std::string line; std::getline(lines, line);)
             rig_->play(line + "\n");
-    }
-    RecordingOwner& owner() { return rig_->owner(); }
-
-    static void writeFile(const std::string& name, const std::string& bytes) {
-        std::ofstream(name, std::ios::binary) << bytes;
-    }
-    static std::string readFile(const std::string& name) {
-        std::ifstream in(name, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
     }
 
     // The problems the owner was told, each as "text,level", in order.
@@ -74,8 +60,6 @@ protected:
         return out;
     }
 
-    std::filesystem::path folder_;
-    std::filesystem::path previous_;
     std::unique_ptr<ScreenRig> rig_;
 };
 
