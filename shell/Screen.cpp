@@ -27,15 +27,14 @@
 #include <cstring>
 #include <string>
 
-namespace {
-
-// The image table entry whose up picture has the name.
 ButtonImages* imagesNamed(const char* up) {
     if (up == nullptr || imageTable == nullptr) return nullptr;
     for (int i = 0; i < ImageTable::kEntries; ++i)
         if (std::strcmp(ImageTable::names[i][0], up) == 0) return imageTable->entry(i);
     return nullptr;
 }
+
+namespace {
 
 bool isPress(const Message* m) {
     return m->kind() == Mmouse_ldown::Kind || m->kind() == Mmouse_lup::Kind;

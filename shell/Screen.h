@@ -18,12 +18,16 @@
 #include <vector>
 
 class BitMap;
+struct ButtonImages;
 class Common;
 class Font;
 class Ground;
 class Message;
 class Overlay;
 class Port;
+
+// The image table entry whose up picture has the name; null for none.
+ButtonImages* imagesNamed(const char* up);
 
 struct ScreenOptions {
     const char* name;         // traced as "Name", "~Name" and "Name::stop()"

@@ -7,7 +7,10 @@
 #include "tests/shell/TempFolder.h"
 
 #include "framework/Messages.h"
+#include "html/HtmlResources.h"
+#include "shell/InitHtmlResources.h"
 #include "ui/Button.h"
+#include "ui/DisplayContext.h"
 #include "ui/Field.h"
 #include "ui/ListBox.h"
 #include "ui/Panel.h"
@@ -30,8 +33,13 @@ protected:
         // The rig opens the resources from its own folder, then the test works here.
         rig_ = std::make_unique<ScreenRig>();
         std::filesystem::current_path(folder_);
+        // What the page screens' viewers draw with.
+        ASSERT_EQ(initHtmlResources(displayContext->normalFont, displayContext->highFont,
+                                    displayContext->hotFont),
+                  nullptr);
     }
     void TearDown() override {
+        htmlResources = HtmlResources{};
         rig_.reset();
         TempFolderTest::TearDown();
     }
