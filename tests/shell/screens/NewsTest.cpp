@@ -4,8 +4,6 @@
 
 #include "GoldenImage.h"
 #include "ShellScreenRig.h"
-#include "tests/shell/ShellFixture.h"
-#include "tests/shell/TempFolder.h"
 
 #include "service/Requests.h"
 #include "shell/News.h"
@@ -16,22 +14,14 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-class NewsTest : public ShellScreenTest {
+class NewsTest : public ApiScreenTest {
 protected:
     void SetUp() override {
-        ShellScreenTest::SetUp();
-        ASSERT_EQ(pxInit(), 0);
-        trace_ = std::make_unique<TraceCapture>();
+        ApiScreenTest::SetUp();
         news_ = std::make_unique<News>(owner().address());
         rig().pump();
     }
-    void TearDown() override {
-        news_.reset();
-        rig().pump();
-        trace_.reset();
-        pxExit();
-        ShellScreenTest::TearDown();
-    }
+    void closeScreens() override { news_.reset(); }
     void submit() {
         AsubmitForm form;
         postOnA(form);
@@ -53,7 +43,6 @@ protected:
     }
 
     std::unique_ptr<News> news_;
-    std::unique_ptr<TraceCapture> trace_;
 };
 
 const std::string kExit = "click 356 432\n";

@@ -3,7 +3,6 @@
 
 #include "GoldenImage.h"
 #include "ShellScreenRig.h"
-#include "tests/shell/ShellFixture.h"
 
 #include "html/HtmlResources.h"
 #include "platform/video/Graphics.h"

@@ -4,6 +4,7 @@
 // what its owner was told.
 
 #include "ScreenRig.h"
+#include "tests/shell/ShellFixture.h"
 #include "tests/shell/TempFolder.h"
 
 #include "framework/Messages.h"
@@ -69,6 +70,28 @@ protected:
     }
 
     std::unique_ptr<ScreenRig> rig_;
+};
+
+// With the client API up, so screens can open their port on "A" and the API's
+// trace can be read.
+class ApiScreenTest : public ShellScreenTest {
+protected:
+    void SetUp() override {
+        ShellScreenTest::SetUp();
+        ASSERT_EQ(pxInit(), 0);
+        trace_ = std::make_unique<TraceCapture>();
+    }
+    void TearDown() override {
+        closeScreens();
+        rig().pump();
+        trace_.reset();
+        pxExit();
+        ShellScreenTest::TearDown();
+    }
+    // The test's screens go before the API.
+    virtual void closeScreens() {}
+
+    std::unique_ptr<TraceCapture> trace_;
 };
 
 // The lines a list box shows.

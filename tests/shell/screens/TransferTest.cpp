@@ -2,7 +2,6 @@
 
 #include "GoldenImage.h"
 #include "ShellScreenRig.h"
-#include "tests/shell/ShellFixture.h"
 
 #include "service/Requests.h"
 #include "shell/Transfer.h"
@@ -11,23 +10,12 @@
 
 namespace {
 
-class TransferTest : public ShellScreenTest {
+class TransferTest : public ApiScreenTest {
 protected:
-    void SetUp() override {
-        ShellScreenTest::SetUp();
-        ASSERT_EQ(pxInit(), 0);
-        trace_ = std::make_unique<TraceCapture>();
-    }
-    void TearDown() override {
-        transfer_.reset();
-        trace_.reset();
-        pxExit();
-        ShellScreenTest::TearDown();
-    }
+    void closeScreens() override { transfer_.reset(); }
     std::string note() const { return textOf(*transfer_, "notef"); }
 
     std::unique_ptr<Transfer> transfer_;
-    std::unique_ptr<TraceCapture> trace_;
 };
 
 TEST_F(TransferTest, CountsTheChunksOnTheirWayToTheOwner) {
