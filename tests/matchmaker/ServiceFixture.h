@@ -98,6 +98,8 @@ public:
         ++games;
         gameMode = mode;
     }
+    std::string game; // what the other players' games wrote
+    void gameBytes(const char* bytes, std::size_t n) override { game.append(bytes, n); }
 
     // NB replies not looked at yet (marks them seen); other kinds are skipped.
     std::vector<Reply> replies() {
@@ -200,6 +202,8 @@ protected:
         now += ms;
         service->tick(now);
     }
+    // Long enough for the slowest answer to a wrong password.
+    void waitOutLoginDelay() { advance(std::chrono::milliseconds(30000)); }
 
     void send(Client& c, const NbMessage& nb) {
         DataBlock block;
