@@ -63,19 +63,21 @@ TEST_F(ServerTest, OutOfDescriptorsItWaitsInsteadOfSpinningAndAcceptsAgainLater)
     low.rlim_cur = rlim_t(probe + 12);
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
     lowered = true;
-    // Clients until the process has no descriptor left for the server to accept with.
-    for (int i = 0; i < 40 && !server.acceptPaused(); ++i) {
+    // Clients until the process has no descriptor left, for them or for the server.
+    for (int i = 0; i < 40; ++i) {
         int fd = connectTo(server.port());
-        if (fd >= 0) clients.push_back(fd);
         server.runOnce(0);
+        if (fd < 0) break;
+        clients.push_back(fd);
     }
-    ASSERT_TRUE(server.acceptPaused()) << logText.str();
     std::size_t accepted = server.connections();
-    // Connections wait in the listen queue; a turn still waits as long as it is allowed to.
+    ASSERT_LT(accepted, clients.size()) << "a connection waits in the listen queue";
+    // The listening socket stays readable; a turn still waits as long as it is allowed to.
     Clock::time_point began = Clock::now();
     for (int i = 0; i < 10; ++i)
         server.runOnce(20);
     EXPECT_GE(Clock::now() - began, std::chrono::milliseconds(150)) << "the loop spins";
+    EXPECT_TRUE(server.acceptPaused());
     EXPECT_EQ(count("cannot accept connections: Too many open files"), 1u) << logText.str();
 
     // Some clients go: their connections end and the waiting ones are taken.
