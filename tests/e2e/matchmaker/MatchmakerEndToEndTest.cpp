@@ -321,7 +321,11 @@ TEST(MatchmakerEndToEnd, AClientThroughItsOwnModemGoesStraightToTheLink) {
             std::strcpy(key.nickname, "ANN");
             me.check(pxFind(TablePlayer, &key) == 0, "pxFind");
             player ann = as<player>(me.waitFor(PxFind).record);
-            me.check(std::strcmp(ann.firstname, "Ann") == 0, "ANN's record");
+            // Someone else's record: the nickname and the CV, nothing more.
+            me.check(std::strcmp(ann.nickname, "ANN") == 0 && ann.cv[0] != '\0',
+                     "ANN's nickname and CV");
+            me.check(ann.firstname[0] == '\0' && ann.callbacknumber[0] == '\0',
+                     "ANN's names and telephone are hers");
             me.check(pxDisconnect() == 0, "pxDisconnect");
             auto deadline = std::chrono::steady_clock::now() + 20s;
             while (CommStack::started() && std::chrono::steady_clock::now() < deadline) {
