@@ -41,8 +41,26 @@ Connection::Connection(Service& service, int fd, const std::string& label, Conne
 }
 
 Connection::~Connection() {
+    release();
     if (fd_ >= 0) ::close(fd_);
 }
+
+void Connection::release() {
+    if (finished_ && !sessionClosed_) {
+        sessionClosed_ = true;
+        service_.close(session_);
+    }
+}
+
+// Around the calls a connection's owner makes: once the outermost returns, a connection that
+// has ended tells the service.
+struct Connection::Call {
+    Connection& c;
+    explicit Call(Connection& owner) : c(owner) { ++c.depth_; }
+    ~Call() {
+        if (--c.depth_ == 0) c.release();
+    }
+};
 
 std::int32_t Connection::seconds(Clock::time_point t) const {
     return std::int32_t(
@@ -80,6 +98,7 @@ bool Connection::withinCap() {
 }
 
 void Connection::onReadable(Clock::time_point now) {
+    Call call(*this);
     char buffer[4096];
     // A bounded number of reads per turn keeps one busy client from holding up the rest.
     for (int turn = 0; turn < 8 && !finished_; ++turn) {
@@ -126,6 +145,7 @@ void Connection::writeRaw(const std::string& bytes) {
 }
 
 void Connection::bytesIn(const char* bytes, std::size_t n, Clock::time_point now) {
+    Call call(*this);
     if (finished_ || n == 0) return;
     lastNow_ = now;
     // The client's guard is two ticks of a whole-second clock, so barely more than a second at
@@ -423,6 +443,7 @@ void Connection::pumpQueue(Clock::time_point now) {
 }
 
 void Connection::tick(Clock::time_point now) {
+    Call call(*this);
     if (finished_) return;
     lastNow_ = now;
     if (!online_ && !hangingUp_ && now - commandSince_ >= config_.commandLimit)
@@ -507,7 +528,8 @@ void Connection::end(const std::string& why) {
     if (finished_) return;
     finished_ = true;
     logLine(why);
-    service_.close(session_);
+    // The service may be in the middle of a request of this session (a reply that did not
+    // fit, a write that failed): it is told once that call has returned (release()).
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     // What it held is given back now, not when the server gets round to deleting it.

@@ -69,6 +69,9 @@ public:
     bool finished() const { return finished_; }
     // Ends the connection now (server shutdown).
     void shutdown(const char* why);
+    // A connection that has ended closes its session in the service; done when the call that
+    // ended it returns, by the owner before deleting it, or at the latest by the destructor.
+    void release();
     // Bytes waiting to be sent, of every kind, and the most there ever were.
     std::size_t pending() const;
     std::size_t mostPending() const { return mostPending_; }
@@ -85,6 +88,7 @@ public:
     void gameBytes(const char* bytes, std::size_t n) override;
 
 private:
+    struct Call;
     enum class Kind : std::uint8_t { Normal, AfterReset, Paced };
     struct Outgoing {
         std::string envelope;
@@ -139,6 +143,8 @@ private:
     std::size_t socketSent_ = 0; // of socketOut_, already written
     std::size_t mostPending_ = 0;
     bool finished_ = false;
+    bool sessionClosed_ = false;
+    int depth_ = 0; // calls of the owner under way
     bool hangingUp_ = false;
     Clock::time_point lastInput_;
     std::size_t plusesHeld_ = 0; // of an escape that came in pieces

@@ -158,7 +158,10 @@ void Server::settle(Connection& c) {
     if (it == connections_.end()) return;
     Entry& e = it->second;
     if (c.finished()) {
-        // Its descriptor is closed, and with that out of the epoll set.
+        // Its descriptor is closed, and with that out of the epoll set. Its session goes now
+        // (what that tells other connections marks them for this or the next round).
+        c.release();
+        if (c.marked) return; // on the next round's list: deleted then
         if (e.deadline != Clock::time_point::max()) deadlines_.erase({e.deadline, it->first});
         if (c.mostPending() > kLargeOutput) trimWanted_ = true;
         connections_.erase(it);
@@ -183,10 +186,12 @@ void Server::settleChanged() {
     while (!changed_.empty()) {
         std::vector<Connection*> batch;
         batch.swap(changed_);
-        for (Connection* c : batch) {
+        for (Connection* c : batch)
             c->marked = false;
-            settle(*c);
-        }
+        // Settling one may change another of the batch (a session that ends leaves its room):
+        // that one waits for the next round, so that it is on one list at a time.
+        for (Connection* c : batch)
+            if (!c->marked) settle(*c);
     }
 }
 

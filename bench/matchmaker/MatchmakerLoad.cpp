@@ -333,30 +333,28 @@ void runWorker(Worker& w, Shared& shared) {
 struct Hostile {
     int fd = -1;
     bool dialler = false; // else it asks for a picture
-    int seq = 0;
-    std::string hello; // its first frame
+    bool begun = false;   // its login has begun
+    std::unique_ptr<BufferedDataLink> link;
     std::unique_ptr<matchmaker::EnvelopeWriter> writer;
 };
 
-std::string frame(int seq, const std::string& payload) {
-    std::string out = {0x10, 0x02, char(seq)};
-    std::uint16_t crc = std::uint16_t(seq);
-    for (char c : payload) {
-        crc = linkCrc(crc, std::uint8_t(c));
-        out += c;
-        if (c == 0x10) out += c;
-    }
-    out += {0x10, 0x03, char(crc & 0xFF), char(crc >> 8)};
-    return out;
+// The frame of a message from a client that never reads: its link takes the acknowledgement
+// as given, or its window would close after three frames.
+std::string unheard(Hostile& h, Message& m) {
+    std::string payload = h.writer->encode(m);
+    h.link->send(payload.data(), std::int32_t(payload.size()), 0);
+    std::string frame = h.link->takeOutput();
+    const char ack[3] = {0x10, 0x06, char((h.link->core().sendSequence() + 127) % 128)};
+    h.link->feed(ack, sizeof ack, 0);
+    h.link->takeOutput();
+    return frame;
 }
 
 void hostileConnect(Hostile& h, int port) {
     h.fd = connectTo(port, false);
-    h.seq = 0;
+    h.link = std::make_unique<BufferedDataLink>();
+    h.begun = false;
     h.writer = std::make_unique<matchmaker::EnvelopeWriter>();
-    if (h.fd < 0 || h.dialler) return;
-    Clogin_begin begin(String(""), String(""), String("7"), String(""));
-    h.hello = frame(h.seq++, h.writer->encode(begin));
 }
 
 void runHostiles(std::vector<Hostile>& all, int port, Shared& shared, std::atomic<int>& closed) {
@@ -394,10 +392,13 @@ void runHostiles(std::vector<Hostile>& all, int port, Shared& shared, std::atomi
                 for (int k = 0; k < 64; ++k)
                     bytes += "ATD5551234\r";
             } else {
-                if (!h.hello.empty()) bytes.swap(h.hello);
+                if (!h.begun) {
+                    Clogin_begin begin(String(""), String(""), String("7"), String(""));
+                    bytes = unheard(h, begin);
+                    h.begun = true;
+                }
                 CrequestChunk ask(String("http:///logo.img"), request++);
-                bytes += frame(h.seq, h.writer->encode(ask)) + std::string("\x10\x15", 2);
-                h.seq = (h.seq + 1) % 128;
+                bytes += unheard(h, ask) + std::string("\x10\x15", 2);
             }
             if (send(h.fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) < 0 && errno != EAGAIN) {
                 close(h.fd);
@@ -575,9 +576,25 @@ Row runRow(int connections, int hostile, int measureSeconds, int threads,
     for (std::thread& t : running)
         t.join();
     if (hostileThread.joinable()) hostileThread.join();
-    if (port > 0) kill(server, SIGTERM);
-    int status;
-    waitpid(server, &status, 0);
+    int status = 0;
+    if (waitpid(server, &status, WNOHANG) == server) {
+        row.ok = false;
+        std::fprintf(stderr, "  the matchmaker ended during the run (%s %d); its log:\n",
+                     WIFSIGNALED(status) ? "signal" : "status",
+                     WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status));
+        std::ifstream log(dir / "log.txt");
+        std::string line;
+        std::vector<std::string> last;
+        while (std::getline(log, line)) {
+            last.push_back(line);
+            if (last.size() > 10) last.erase(last.begin());
+        }
+        for (const std::string& l : last)
+            std::fprintf(stderr, "    %s\n", l.c_str());
+    } else {
+        if (port > 0) kill(server, SIGTERM);
+        waitpid(server, &status, 0);
+    }
     for (Worker& w : workers)
         for (auto& c : w.clients)
             close(c->fd);

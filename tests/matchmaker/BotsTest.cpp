@@ -72,13 +72,7 @@ TEST_F(BotsTest, AProposalOpenToAnyoneGetsAnOfferFromAFreeBot) {
     ASSERT_EQ(bots.start(), 2);
     settle();
     Client& ann = login("ANN", "SECRET");
-    proposal p{};
-    std::strcpy(p.player, "ANN");
-    std::strcpy(p.game, "RACER");
-    std::strcpy(p.start, "NOW");
-    p.minskill = 1;
-    p.maxskill = 10;
-    sendRecord(ann, Pcreate, TableProposal, p);
+    sendRecord(ann, Pcreate, TableProposal, newProposal("ANN", "RACER"));
     std::int32_t pid = ann.only().record<proposal>().id;
     sendId(ann, Plockin, pid);
     std::vector<Reply> got = run(ann, 1500ms);
@@ -112,15 +106,8 @@ TEST_F(BotsTest, ABotPlaysAPersonsProposalFromTheOfferToTheGameAndLeaves) {
     ASSERT_EQ(bots.start(), 1);
     settle();
     Client& ann = login("ANN", "SECRET");
-    proposal p{};
-    std::strcpy(p.player, "ANN");
-    std::strcpy(p.game, "RACER"); // others may join a running game
-    std::strcpy(p.opponent, "ANYONE");
-    std::strcpy(p.start, "NOW");
-    p.number = 2;
-    p.minskill = 1;
-    p.maxskill = 10;
-    sendRecord(ann, Pcreate, TableProposal, p);
+    // A game that others may join while it runs.
+    sendRecord(ann, Pcreate, TableProposal, newProposal("ANN", "RACER"));
     proposal made = ann.only().record<proposal>();
     ASSERT_EQ(made.parlomexcompliant, 'A');
     sendId(ann, Plockin, made.id);

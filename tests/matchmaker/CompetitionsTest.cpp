@@ -85,15 +85,9 @@ TEST_F(CompetitionsTest, AChallengeFromALadderIsOnTheBoardAndInTheDiaryOfTheChal
     Client& ann = login("ANN", "SECRET");
     Client& carol = login("CAROL", "CHECKMAT");
     Client& bob = login("BOB", "PASSWORD");
-    proposal p{};
-    std::strcpy(p.player, "ANN");
-    std::strcpy(p.game, "CHESS");
+    proposal p = newProposal("ANN", "CHESS");
     std::strcpy(p.opponent, "CAROL");
     std::strcpy(p.ladder, "CHESS LADDER");
-    std::strcpy(p.start, "NOW");
-    p.number = 2;
-    p.minskill = 1;
-    p.maxskill = 10;
     sendRecord(ann, Pcreate, TableProposal, p);
     Reply made = ann.only();
     ASSERT_EQ(made.type(), Rcreate) << made.error();

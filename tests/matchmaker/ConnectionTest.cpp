@@ -35,13 +35,7 @@ protected:
         lock.u.id = pid;
         end->request(lock);
         toClient();
-        // CAROL has accepted ANN's offer.
-        offer accepted{};
-        accepted.proposal = pid;
-        std::strcpy(accepted.player, "ANN");
-        accepted.type = 'P';
-        accepted.status = 'A';
-        store.insert(*tableByCode(TableOffer), &accepted);
+        acceptedOffer(pid, "ANN"); // CAROL has accepted ANN's offer
         NbMessage start{};
         start.type = Pstart;
         start.u.match.offer = pid;

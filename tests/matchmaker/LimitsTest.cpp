@@ -9,20 +9,24 @@ namespace {
 
 class LimitsTest : public LineTest {
 protected:
-    // A frame as a client's link writes it, with a sequence number of the test's choosing:
-    // a peer that never reads the acknowledgements cannot use a link of its own.
-    static std::string frame(int seq, const std::string& payload) {
-        std::string out = {0x10, 0x02, char(seq)};
-        std::uint16_t crc = std::uint16_t(seq);
-        for (char c : payload) {
-            crc = linkCrc(crc, std::uint8_t(c));
-            out += c;
-            if (c == 0x10) out += c;
-        }
-        out += {0x10, 0x03, char(crc & 0xFF), char(crc >> 8)};
-        return out;
+    // The frame of a message from a client that never reads the line: its link takes the
+    // acknowledgement as given, or its window would close after three frames.
+    std::string unheard(End& e, Message& m) {
+        std::string payload = e.encoder.encode(m);
+        e.client.send(payload.data(), std::int32_t(payload.size()), sec());
+        std::string frame = e.client.takeOutput();
+        const char ack[3] = {0x10, 0x06, char((e.client.core().sendSequence() + 127) % 128)};
+        e.client.feed(ack, sizeof ack, sec());
+        e.client.takeOutput();
+        return frame;
     }
     static std::string nak() { return std::string("\x10\x15", 2); }
+    void openList(End& e) {
+        NbMessage list{};
+        list.type = Popen;
+        list.u.open.fid = 1;
+        e.request(list);
+    }
 };
 
 TEST_F(LimitsTest, AClientThatNeverReadsIsClosedAtTheCapAndGivesItsMemoryBack) {
@@ -38,17 +42,12 @@ TEST_F(LimitsTest, AClientThatNeverReadsIsClosedAtTheCapAndGivesItsMemoryBack) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         End& e = open(cc);
-        int seq = 0;
-        if (c.online) {
-            e.greet();
-            seq = e.client.core().sendSequence();
-        }
+        if (c.online) e.greet();
         std::size_t most = 0;
         for (int i = 0; i < 5000 && !e.connection->finished(); ++i) {
             if (c.online) {
                 CrequestChunk ask(String("http:///logo.img"), i);
-                e.raw(frame(seq, e.encoder.encode(ask)) + nak());
-                seq = (seq + 1) % 128;
+                e.raw(unheard(e, ask) + nak());
             } else {
                 e.raw("ATD5551234\r");
             }
@@ -82,10 +81,7 @@ TEST_F(LimitsTest, ALineThatNeverGoesOnlineIsClosedAfterTheCommandLimit) {
 TEST_F(LimitsTest, TheLinkGivesUpOnAPeerThatOnlyEverAsksForFramesAgain) {
     End& e = open();
     e.greet();
-    NbMessage list{};
-    list.type = Popen;
-    list.u.open.fid = 1;
-    e.request(list);
+    openList(e);
     e.line(); // the Ropen frame, never acknowledged
     // A NAK every two seconds: each retransmission restarts the link's own timer.
     for (int i = 0; i < 60 && !e.connection->finished(); ++i) {
@@ -100,11 +96,8 @@ TEST_F(LimitsTest, TheLinkGivesUpOnAPeerThatOnlyEverAsksForFramesAgain) {
 TEST_F(LimitsTest, ABurstOfNaksFromAClientShortOfRoomIsNotTakenForADeadLine) {
     End& e = open();
     e.greet();
-    NbMessage list{};
-    list.type = Popen;
-    list.u.open.fid = 1;
     for (int round = 0; round < 10; ++round) {
-        e.request(list);
+        openList(e);
         // Twenty NAKs within a second, then the client takes the frame.
         for (int i = 0; i < 20; ++i) {
             e.raw(nak());

@@ -198,13 +198,8 @@ TEST_F(ListsTest, AProposalForLaterTodayIsOnTodaysBoardInTheClientsDateForm) {
     char start[32];
     std::snprintf(start, sizeof start, "%02d/%02d/%02d 23:59:59", tm.tm_mday % 100,
                   (tm.tm_mon + 1) % 100, tm.tm_year % 100);
-    proposal p{};
-    std::strcpy(p.player, "ANN");
-    std::strcpy(p.game, "GOLF");
+    proposal p = newProposal("ANN", "GOLF");
     std::memcpy(p.start, start, std::min(std::strlen(start), sizeof p.start - 1));
-    p.number = 2;
-    p.minskill = 1;
-    p.maxskill = 10;
     sendRecord(ann, Pcreate, TableProposal, p);
     ASSERT_EQ(ann.only().type(), Rcreate);
     std::vector<std::string> today = proposers(ann, "ANN,TODAY,1,10,GOLF,*,*");

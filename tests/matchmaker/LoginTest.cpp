@@ -118,11 +118,7 @@ TEST_F(LoginTest, ASecondLoginOfTheSameUserIsSignedOnElsewhere) {
 
 TEST_F(LoginTest, AWrongPasswordPendingForANicknameDoesNotLockItsOwnerOut) {
     Client& intruder = connect();
-    NbMessage guess{};
-    guess.type = Parrive;
-    std::strcpy(guess.u.player.nickname, "ANN");
-    std::strcpy(guess.u.player.password, "GUESS");
-    send(intruder, guess);
+    sendArrive(intruder, "ANN", "GUESS");
     // The owner logs in while the guess is being checked ...
     Client& ann = connect();
     arrive(ann, "ANN", "SECRET");
@@ -132,8 +128,7 @@ TEST_F(LoginTest, AWrongPasswordPendingForANicknameDoesNotLockItsOwnerOut) {
     EXPECT_EQ(intruder.only().error(), "bad password");
     // ... and while a refusal is held back.
     service->close(ann.id);
-    send(intruder, guess);
-    settle();
+    arrive(intruder, "ANN", "GUESS");
     Client& again = connect();
     arrive(again, "ANN", "SECRET");
     EXPECT_EQ(again.only().type(), Rarrived);
@@ -178,15 +173,11 @@ TEST_F(LoginTest, WrongPasswordsAreAnsweredEverMoreSlowlyPerNicknameAndPerConnec
 
 TEST_F(LoginTest, NothingReachesTheClientWhileItsPasswordIsChecked) {
     Client& c = connect();
-    NbMessage nb{};
-    nb.type = Parrive;
-    std::strcpy(nb.u.player.nickname, "ANN");
-    std::strcpy(nb.u.player.password, "SECRET");
-    send(c, nb);
+    sendArrive(c, "ANN", "SECRET");
     // A second login of the same nickname while the first is being checked: the first
     // through wins.
     Client& other = connect();
-    send(other, nb);
+    sendArrive(other, "ANN", "SECRET");
     EXPECT_TRUE(other.replies().empty());
     // A request sent meanwhile is answered after the login reply.
     player p{};

@@ -39,12 +39,7 @@ TEST_F(RelayTest, TheTwoGamesOfAMatchTalkRawUntilEachLineComesBack) {
     lock.u.id = pid;
     carol.request(lock);
     ann.request(lock);
-    offer accepted{};
-    accepted.proposal = pid;
-    std::strcpy(accepted.player, "ANN");
-    accepted.type = 'P';
-    accepted.status = 'A';
-    store.insert(*tableByCode(TableOffer), &accepted);
+    acceptedOffer(pid, "ANN"); // CAROL has accepted ANN's offer
     NbMessage start{};
     start.type = Pstart;
     start.u.match.offer = pid;
