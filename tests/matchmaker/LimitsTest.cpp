@@ -63,6 +63,21 @@ TEST_F(LimitsTest, AClientThatNeverReadsIsClosedAtTheCapAndGivesItsMemoryBack) {
     }
 }
 
+TEST_F(LimitsTest, AClientGoneWhileItsPageIsSentEndsOnceTheRequestIsDone) {
+    End& e = open();
+    e.greet();
+    close(e.far); // hung up: the first chunk's write fails in the middle of the answer
+    e.far = -1;
+    CrequestChunk ask(String("http:///logo.img"), 1);
+    e.sendClient(ask);
+    EXPECT_TRUE(e.connection->finished());
+    std::string log = logText.str();
+    EXPECT_NE(log.find("write failed"), std::string::npos) << log;
+    std::size_t gone = log.find("#" + std::to_string(e.connection->session()) + " disconnected");
+    ASSERT_NE(gone, std::string::npos) << log;
+    EXPECT_EQ(log.find(" disconnected", gone + 1), std::string::npos) << "once";
+}
+
 TEST_F(LimitsTest, ALineThatNeverGoesOnlineIsClosedAfterTheCommandLimit) {
     End& idle = open();
     End& busy = open();

@@ -37,7 +37,7 @@ protected:
         }
         ~End() {
             connection.reset();
-            close(far);
+            if (far >= 0) close(far);
         }
 
         // What the connection wrote to the line since the last look.
