@@ -73,9 +73,10 @@ TEST_F(LimitsTest, AClientGoneWhileItsPageIsSentEndsOnceTheRequestIsDone) {
     EXPECT_TRUE(e.connection->finished());
     std::string log = logText.str();
     EXPECT_NE(log.find("write failed"), std::string::npos) << log;
-    std::size_t gone = log.find("#" + std::to_string(e.connection->session()) + " disconnected");
+    const std::string line = "#" + std::to_string(e.connection->session()) + " disconnected";
+    std::size_t gone = log.find(line);
     ASSERT_NE(gone, std::string::npos) << log;
-    EXPECT_EQ(log.find(" disconnected", gone + 1), std::string::npos) << "once";
+    EXPECT_EQ(log.find(line, gone + line.size()), std::string::npos) << "once";
 }
 
 TEST_F(LimitsTest, ALineThatNeverGoesOnlineIsClosedAfterTheCommandLimit) {
