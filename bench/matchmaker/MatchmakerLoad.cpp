@@ -680,9 +680,12 @@ int main(int argc, char** argv) {
             std::printf("  no figures\n");
             continue;
         }
+        // Each client has one request in flight, so the mean latency is the clients over the
+        // throughput whatever the server does with its time.
         std::printf("  %.0f requests per second; reply latency p50 %.2f ms, p99 %.2f ms, max "
-                    "%.2f ms\n",
-                    r.perSecond, r.p50, r.p99, r.max);
+                    "%.2f ms (clients / throughput: %.2f ms)\n",
+                    r.perSecond, r.p50, r.p99, r.max,
+                    1000.0 * double(r.connections - r.hostile) / r.perSecond);
         std::printf("  matchmaker peak memory: %.1f MB", double(r.peakKb) / 1024.0);
         if (h)
             std::printf(", %.1f MB once the non-readers stopped; %d of their connections were "
