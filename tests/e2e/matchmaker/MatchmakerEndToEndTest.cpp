@@ -310,6 +310,52 @@ TEST(MatchmakerEndToEnd, AScriptedPlayerAcceptsAndStartsTheGame) {
     });
 }
 
+TEST(MatchmakerEndToEnd, AScriptedPlayerTakesUpAPersonsProposalAndPlaysItInModeA) {
+    MatchmakerRun run("botguest", {"--bots", "1"});
+    ASSERT_TRUE(run.running());
+    runClient(run, [](ClientSide& me) {
+        me.connectAndLogin("bob", "password");
+        proposal p{};
+        std::strcpy(p.player, "BOB");
+        std::strcpy(p.game, "RACER"); // play mode A: the stack stays as it is
+        std::strcpy(p.opponent, "ANYONE");
+        std::strcpy(p.start, "NOW");
+        p.number = 2;
+        p.minskill = 1;
+        p.maxskill = 10;
+        me.check(pxCreate(TableProposal, &p) == 0, "pxCreate proposal");
+        proposal made = as<proposal>(me.waitFor(PxCreate).record);
+        me.check(made.parlomexcompliant == 'A', "the play mode");
+        me.check(pxLockin(made.id) == 0, "pxLockin");
+        me.check(me.waitFor(PxLockin).id == made.id, "the room");
+        me.check(me.waitFor(PxArrived).nick == "BOT1", "BOT1 comes in");
+        me.check(me.waitFor(PxOffer).nick == "BOT1", "BOT1 offers");
+        offer o{};
+        o.proposal = made.id;
+        std::strcpy(o.player, "BOT1");
+        o.type = 'P';
+        o.status = 'A';
+        me.check(pxUpdate(TableOffer, &o) == 0, "accept the offer");
+        me.waitFor(PxUpdate);
+        me.check(pxAccept(made.id, "BOT1") == 0, "pxAccept");
+        me.check(me.waitFor(PxAccept).nick == "BOT1", "the acceptance");
+        me.check(me.waitFor(PxMessage).nick == "BOT1", "BOT1 says it is ready");
+        me.check(pxStart() == 0, "pxStart");
+        me.waitFor(PxStart);
+        me.check(pxPlay('A') == 0, "pxPlay");
+        me.waitFor(PxPlay);
+        // The game has run (the launcher leaves game-data mode behind it); the client pumps
+        // again, answers the probe, and the match ends.
+        pxGameLeave();
+        me.waitFor(PxEndplay, 20s);
+        me.check(me.waitFor(PxLeft, 20s).nick == "BOT1", "BOT1 goes home");
+    });
+    std::string log = run.logWith({"BOT1 is back from the game", "BOB is back from the game"});
+    EXPECT_NE(log.find("BOT1 plays match"), std::string::npos) << log;
+    EXPECT_NE(log.find("BOB is back from the game"), std::string::npos) << log;
+    EXPECT_EQ(log.find("refused"), std::string::npos) << log;
+}
+
 TEST(MatchmakerEndToEnd, AClientThroughItsOwnModemGoesStraightToTheLink) {
     MatchmakerRun run("modem");
     ASSERT_TRUE(run.running());
