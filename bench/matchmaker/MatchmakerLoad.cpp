@@ -280,6 +280,8 @@ void runWorker(Worker& w, Shared& shared) {
                          now.time_since_epoch().count() < shared.until.load();
         for (int k = 0; k < n; ++k) {
             LoadClient& c = *w.clients[events[k].data.u64];
+            // The clock of each client's own turn: a batch of events takes a while.
+            now = Clock::now();
             if (events[k].events & EPOLLIN) {
                 auto consume = [&](const char* bytes, std::size_t n) {
                     c.link.feed(bytes, n, seconds(now));
