@@ -62,6 +62,38 @@ void runClient(const MatchmakerRun& run, const std::function<void(ClientSide&)>&
     if (textOut) *textOut = text;
 }
 
+// The proposer's side of taking an offer up: the proposal made and locked in to, the offer
+// heard, accepted in the record and then to the room. The proposal as the service made it.
+proposal proposeAndAccept(ClientSide& me, const char* proposer, const char* game, const char* guest,
+                          const std::function<void(std::int32_t)>& made) {
+    proposal p{};
+    std::strcpy(p.player, proposer);
+    std::strcpy(p.game, game);
+    std::strcpy(p.opponent, "ANYONE");
+    std::strcpy(p.start, "NOW");
+    p.number = 2;
+    p.minskill = 1;
+    p.maxskill = 10;
+    me.check(pxCreate(TableProposal, &p) == 0, "pxCreate proposal");
+    proposal stored = as<proposal>(me.waitFor(PxCreate).record);
+    me.check(stored.id > 0, "the proposal record");
+    me.check(pxLockin(stored.id) == 0, "pxLockin");
+    me.check(me.waitFor(PxLockin).id == stored.id, "the room id");
+    if (made) made(stored.id);
+    me.check(me.waitFor(PxArrived).nick == guest, std::string(guest) + " arrives");
+    me.check(me.waitFor(PxOffer).nick == guest, std::string(guest) + " offers");
+    offer o{};
+    o.proposal = stored.id;
+    std::strcpy(o.player, guest);
+    o.type = 'P';
+    o.status = 'A';
+    me.check(pxUpdate(TableOffer, &o) == 0, "accept the offer");
+    me.waitFor(PxUpdate);
+    me.check(pxAccept(stored.id, guest) == 0, "pxAccept");
+    me.check(me.waitFor(PxAccept).nick == guest, "the acceptance");
+    return stored;
+}
+
 TEST(MatchmakerEndToEnd, TwoConnectionsTakeAProposalFromOfferToPlay) {
     MatchmakerRun run("play");
     ASSERT_TRUE(run.running());
@@ -84,32 +116,10 @@ TEST(MatchmakerEndToEnd, TwoConnectionsTakeAProposalFromOfferToPlay) {
         me.check(pxCreate(TableGameplayer, &g) == 0, "register the game");
         me.waitFor(PxCreate);
 
-        proposal p{};
-        std::strcpy(p.player, "HOSTESS");
-        std::strcpy(p.game, "CHESS");
-        std::strcpy(p.opponent, "ANYONE");
-        std::strcpy(p.start, "NOW");
-        p.number = 2;
-        p.minskill = 1;
-        p.maxskill = 10;
-        me.check(pxCreate(TableProposal, &p) == 0, "pxCreate proposal");
-        proposal made = as<proposal>(me.waitFor(PxCreate).record);
-        me.check(made.id > 0 && made.parlomexcompliant == 'N', "the proposal record");
-        me.check(pxLockin(made.id) == 0, "pxLockin");
-        me.check(me.waitFor(PxLockin).id == made.id, "the room id");
-        me.send(channel.toB[1], std::to_string(made.id));
-
-        me.check(me.waitFor(PxArrived).nick == "BOB", "BOB arrives");
-        me.check(me.waitFor(PxOffer).nick == "BOB", "BOB offers");
-        offer o{};
-        o.proposal = made.id;
-        std::strcpy(o.player, "BOB");
-        o.type = 'P';
-        o.status = 'A';
-        me.check(pxUpdate(TableOffer, &o) == 0, "accept the offer");
-        me.waitFor(PxUpdate);
-        me.check(pxAccept(made.id, "BOB") == 0, "pxAccept");
-        me.check(me.waitFor(PxAccept).nick == "BOB", "the acceptance");
+        proposal made = proposeAndAccept(me, "HOSTESS", "CHESS", "BOB", [&](std::int32_t id) {
+            me.send(channel.toB[1], std::to_string(id));
+        });
+        me.check(made.parlomexcompliant == 'N', "the play mode");
 
         parameter t{};
         t.proposal = made.id;
@@ -315,30 +325,9 @@ TEST(MatchmakerEndToEnd, AScriptedPlayerTakesUpAPersonsProposalAndPlaysItInModeA
     ASSERT_TRUE(run.running());
     runClient(run, [](ClientSide& me) {
         me.connectAndLogin("bob", "password");
-        proposal p{};
-        std::strcpy(p.player, "BOB");
-        std::strcpy(p.game, "RACER"); // play mode A: the stack stays as it is
-        std::strcpy(p.opponent, "ANYONE");
-        std::strcpy(p.start, "NOW");
-        p.number = 2;
-        p.minskill = 1;
-        p.maxskill = 10;
-        me.check(pxCreate(TableProposal, &p) == 0, "pxCreate proposal");
-        proposal made = as<proposal>(me.waitFor(PxCreate).record);
+        // RACER is of play mode A: the stack stays as it is while the game runs.
+        proposal made = proposeAndAccept(me, "BOB", "RACER", "BOT1", nullptr);
         me.check(made.parlomexcompliant == 'A', "the play mode");
-        me.check(pxLockin(made.id) == 0, "pxLockin");
-        me.check(me.waitFor(PxLockin).id == made.id, "the room");
-        me.check(me.waitFor(PxArrived).nick == "BOT1", "BOT1 comes in");
-        me.check(me.waitFor(PxOffer).nick == "BOT1", "BOT1 offers");
-        offer o{};
-        o.proposal = made.id;
-        std::strcpy(o.player, "BOT1");
-        o.type = 'P';
-        o.status = 'A';
-        me.check(pxUpdate(TableOffer, &o) == 0, "accept the offer");
-        me.waitFor(PxUpdate);
-        me.check(pxAccept(made.id, "BOT1") == 0, "pxAccept");
-        me.check(me.waitFor(PxAccept).nick == "BOT1", "the acceptance");
         me.check(me.waitFor(PxMessage).nick == "BOT1", "BOT1 says it is ready");
         me.check(pxStart() == 0, "pxStart");
         me.waitFor(PxStart);
