@@ -43,7 +43,7 @@ struct ServiceConfig {
 enum class SessionState : std::uint8_t {
     Connected, // nothing received yet
     Greeted,   // login begun: acknowledged and greeted
-    LoggingIn, // the password is being checked
+    LoggingIn, // the password is being checked, or its refusal held back
     LoggedIn,
     Left, // logged out (Cdisconnect); the connection is ending
 };
@@ -60,7 +60,7 @@ struct ClientSession {
     Peer* peer = nullptr;
     SessionState state = SessionState::Connected;
     std::int32_t userId = 0;
-    std::string nickname;  // while logged in
+    std::string nickname;  // while logged in (and while a login of it is checked)
     std::int32_t room = 0; // proposal id of the room it is locked in to
     std::map<std::int32_t, OpenList> lists;
     std::int32_t listSeq = 0;
