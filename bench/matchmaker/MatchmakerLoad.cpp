@@ -5,8 +5,10 @@
 // wake-up of theirs. The hostile ones (a row's ":H") never read what the
 // server sends them: every 20 ms half of them dial the modem 64 times, the
 // other half ask for a picture with a NAK behind the request; each connects
-// again when the server closes it. Each row reports requests per second, the
-// reply latency of the well-behaved clients and the server's peak memory.
+// again when the server closes it. The idle ones (a row's "+I") log in and
+// then say nothing, as most of a service's connections do most of the time.
+// Each row reports requests per second, the reply latency of the browsing
+// clients and the server's peak memory.
 //
 // The accounts are made before the server starts, with a cheap password
 // hash, so that 1 000 clients log in within seconds: registration and the
@@ -56,8 +58,9 @@ using namespace std::chrono_literals;
 
 const char* const usage =
     "Usage: matchmaker_load [options]\n"
-    "  --clients LIST   rows to run, each N (clients) or N:H (N connections of which H never\n"
-    "                   read); default 50,1000,1000:100\n"
+    "  --clients LIST   rows to run, each N (clients), N:H (N connections of which H never\n"
+    "                   read) or N+I (N clients and I idle connections); default\n"
+    "                   50,1000,50+950,1000:100\n"
     "  --seconds S      measuring time of each row (default 5)\n"
     "  --threads T      threads that run the well-behaved clients (default 4)\n"
     "  --program PATH   the matchmaker to start (default: the one built with this)\n"
@@ -112,7 +115,7 @@ int connectTo(int port, bool blocking) {
 // ---- the well-behaved clients ----
 
 struct LoadClient {
-    enum class Step { Greeting, LoggingIn, Browsing, Failed };
+    enum class Step { Greeting, LoggingIn, Browsing, Idle, Failed };
 
     int fd = -1;
     std::string nick;
@@ -125,6 +128,7 @@ struct LoadClient {
     Clock::time_point sentAt;
     std::int32_t offset = 0;
     int browseStep = 0; // 0 open, 1 read, 2 close
+    bool idle = false;  // logs in and then says nothing
 };
 
 // What every worker shares: the counts of clients ready and the measuring window.
@@ -218,8 +222,12 @@ bool handle(LoadClient& c, Message& m, Shared& shared, Clock::time_point now) {
             shared.failed++;
             return false;
         }
-        c.step = LoadClient::Step::Browsing;
         shared.ready++;
+        if (c.idle) {
+            c.step = LoadClient::Step::Idle;
+            return false;
+        }
+        c.step = LoadClient::Step::Browsing;
         c.browseStep = 0;
         browse(c, now);
         return false;
@@ -427,6 +435,7 @@ long statusKb(pid_t pid, const char* field) {
 struct Row {
     int connections = 0;
     int hostile = 0;
+    int idle = 0;
     double perSecond = 0;
     double p50 = 0, p99 = 0, max = 0;
     long peakKb = 0, afterKb = 0;
@@ -457,12 +466,9 @@ bool prepare(const fs::path& db, int clients, std::string& error) {
     return store.commit();
 }
 
-Row runRow(int connections, int hostile, int measureSeconds, int threads,
-           const std::string& program) {
-    Row row;
-    row.connections = connections;
-    row.hostile = hostile;
-    int clients = connections - hostile;
+Row runRow(Row row, int measureSeconds, int threads, const std::string& program) {
+    int hostile = row.hostile;
+    int clients = row.connections - hostile;
     fs::path dir = fs::temp_directory_path() / ("matchmaker_load_" + std::to_string(getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
@@ -509,6 +515,7 @@ Row runRow(int connections, int hostile, int measureSeconds, int threads,
             auto c = std::make_unique<LoadClient>();
             c->nick = "LOAD" + std::to_string(i);
             c->password = "PW" + std::to_string(i);
+            c->idle = i >= clients - row.idle;
             c->fd = connectTo(port, true);
             if (c->fd < 0) {
                 std::fprintf(stderr, "connect %d failed: %s\n", i, std::strerror(errno));
@@ -615,7 +622,13 @@ bool number(const char* text, int min, int max, int& out) {
 } // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::pair<int, int>> rows = {{50, 0}, {1000, 0}, {1000, 100}};
+    std::vector<Row> rows(4);
+    rows[0].connections = 50;
+    rows[1].connections = 1000;
+    rows[2].connections = 1000;
+    rows[2].idle = 950;
+    rows[3].connections = 1000;
+    rows[3].hostile = 100;
     int measureSeconds = 5;
     int threads = 4;
     std::string program = MATCHMAKER_PROGRAM;
@@ -638,12 +651,21 @@ int main(int argc, char** argv) {
             for (std::size_t at = 0; ok && at <= list.size();) {
                 std::size_t comma = std::min(list.find(',', at), list.size());
                 std::string item = list.substr(at, comma - at);
-                std::size_t colon = item.find(':');
-                int n = 0, h = 0;
-                ok = number(item.substr(0, colon).c_str(), 1, 20000, n) &&
-                     (colon == std::string::npos ||
-                      number(item.substr(colon + 1).c_str(), 0, n - 1, h));
-                rows.push_back({n, h});
+                std::size_t mark = item.find_first_of(":+");
+                Row r;
+                int n = 0, extra = 0;
+                ok = number(item.substr(0, mark).c_str(), 1, 20000, n) &&
+                     (mark == std::string::npos ||
+                      number(item.substr(mark + 1).c_str(), 0, 20000, extra));
+                if (ok && mark != std::string::npos && item[mark] == ':') {
+                    ok = extra < n;
+                    r.connections = n;
+                    r.hostile = extra;
+                } else {
+                    r.connections = n + extra;
+                    r.idle = extra;
+                }
+                rows.push_back(r);
                 at = comma + 1;
             }
         } else if (a == "--seconds") {
@@ -670,13 +692,16 @@ int main(int argc, char** argv) {
     }
 
     std::vector<Row> done;
-    for (auto [n, h] : rows) {
-        if (h)
-            std::printf("%d connections, %d of which never read:\n", n, h);
+    for (const Row& row : rows) {
+        if (row.hostile)
+            std::printf("%d connections, %d of which never read:\n", row.connections, row.hostile);
+        else if (row.idle)
+            std::printf("%d clients and %d idle connections:\n", row.connections - row.idle,
+                        row.idle);
         else
-            std::printf("%d clients:\n", n);
+            std::printf("%d clients:\n", row.connections);
         std::fflush(stdout);
-        Row r = runRow(n, h, measureSeconds, threads, program);
+        Row r = runRow(row, measureSeconds, threads, program);
         done.push_back(r);
         if (!r.ok) {
             std::printf("  no figures\n");
@@ -687,9 +712,9 @@ int main(int argc, char** argv) {
         std::printf("  %.0f requests per second; reply latency p50 %.2f ms, p99 %.2f ms, max "
                     "%.2f ms (clients / throughput: %.2f ms)\n",
                     r.perSecond, r.p50, r.p99, r.max,
-                    1000.0 * double(r.connections - r.hostile) / r.perSecond);
+                    1000.0 * double(r.connections - r.hostile - r.idle) / r.perSecond);
         std::printf("  matchmaker peak memory: %.1f MB", double(r.peakKb) / 1024.0);
-        if (h)
+        if (r.hostile)
             std::printf(", %.1f MB once the non-readers stopped; %d of their connections were "
                         "closed by the server",
                         double(r.afterKb) / 1024.0, r.closed);
@@ -698,14 +723,16 @@ int main(int argc, char** argv) {
     }
 
     // The targets: p99 under 20 ms and memory under 256 MB with 1 000 connections, and
-    // throughput at 1 000 clients at least 80 % of the 50-client figure.
+    // throughput at 1 000 connections at least 80 % of the 50-client figure.
     const Row* fifty = nullptr;
     for (const Row& r : done)
-        if (r.ok && r.connections == 50 && r.hostile == 0) fifty = &r;
+        if (r.ok && r.connections == 50 && r.hostile == 0 && r.idle == 0) fifty = &r;
     for (const Row& r : done) {
         if (!r.ok || r.connections < 1000) continue;
-        std::printf("%d%s: p99 %.2f ms (target < 20 ms: %s)", r.connections,
-                    r.hostile ? " with non-readers" : " clients", r.p99,
+        const char* kind = r.hostile ? " with non-readers"
+                           : r.idle  ? " with idle ones"
+                                     : " clients";
+        std::printf("%d%s: p99 %.2f ms (target < 20 ms: %s)", r.connections, kind, r.p99,
                     r.p99 < 20.0 ? "met" : "NOT met");
         if (r.hostile)
             std::printf(", peak memory %.1f MB (target < 256 MB: %s)", double(r.peakKb) / 1024.0,
