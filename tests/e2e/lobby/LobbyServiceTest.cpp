@@ -1,37 +1,143 @@
-// The lobby screen on the real client API against the matchmaker, with one of
-// its scripted players: the user proposes a game, the scripted player offers,
-// the user accepts, they chat, the user sets a parameter and starts, the game
-// is launched, the match ends and the lobby is left. The client runs in a
-// child process (the API keeps its state per process).
+// The lobby screen on the real client API against the matchmaker: two players
+// take a proposal of a mode-'N' game to its end, and a player agrees with a
+// scripted player of the matchmaker in mode 'A'. Each client runs in a child
+// process of its own (the API keeps its state per process).
 
-#include "MatchmakerRun.h"
-#include "ScreenRig.h"
+#include "LobbySession.h"
 
-#include "framework/LoopbackRouter.h"
 #include "framework/Messages.h"
-#include "framework/Process.h"
-#include "screens/lobby/Candidate.h"
 #include "screens/lobby/LobbyApi.h"
 #include "service/ClientApi.h"
-#include "shell/Globals.h"
-#include "shell/Param.h"
-#include "ui/Button.h"
 #include "ui/Display.h"
 #include "ui/DisplayContext.h"
-#include "ui/ListBox.h"
 #include "ui/ScrollBox.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
-#include <functional>
-#include <thread>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <unistd.h>
 
+namespace lobbye2e {
 namespace {
 
 using namespace mme2e;
-using Clock = std::chrono::steady_clock;
+
+// Sets the selected parameter row to the value at `valueRow` through the parameter box.
+void setParameter(LobbySession& s, int row, int value, const char* expected) {
+    s.play(parameterRow(row) + kSetup);
+    s.until([] { return displayContext->display->cursorKind == kCursorPointer; },
+            "the values of the parameter");
+    s.play(valueRow(value) + kValueOk);
+    s.until([&] { return std::strcmp(s.box("valuelb")->GetField(row), expected) == 0; },
+            std::string("the parameter set to ") + expected);
+}
+
+void say(LobbySession& s, const char* text) {
+    s.play(kChatLine + "text \"" + text + "\"\nkey Enter\n");
+}
+
+// The launcher's games write to the standard output: kept in a file of the child.
+void keepOutput() {
+    int fd = ::open("game.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd >= 0) ::dup2(fd, 1);
+}
+
+std::string gameOutput(const std::string& folder) {
+    std::fflush(stdout);
+    std::ifstream in(folder + "/game.out");
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The test game as the configured game TANKS of this child, in C:\GAMES.
+std::string installTestGame() {
+    std::string here = std::filesystem::current_path().string();
+    std::filesystem::create_directories(here + "/GAMES");
+    std::filesystem::create_symlink(PARLOMEX_TESTGAME, here + "/GAMES/TESTGAME");
+    setenv("PARLOMEX_DRIVE_C", here.c_str(), 1);
+    keepOutput();
+    return here;
+}
+
+void proposer(ClientSide& side, int toOther, int fromOther) {
+    std::string folder = installTestGame();
+    LobbySession s(side, "ANN", "SECRET", "TANKS", "C:\\GAMES", "TESTGAME -t60 ANN");
+    char mode = 0;
+    std::int32_t id = s.propose("TANKS", mode);
+    side.check(mode == 'N', "TANKS plays in mode N");
+    side.send(toOther, std::to_string(id));
+    Candidate& c = s.enter(id, "TANKS", "ANN", mode);
+    s.until([&] { return s.statusOf("BOB") == "Pending"; }, "BOB's offer");
+    s.play(playerRow(s.rowOf("BOB")) + kAccept);
+    s.until([&] { return s.statusOf("BOB") == "Accepted"; }, "BOB accepted");
+    say(s, "hello bob");
+    s.until([&] { return s.chatHas("BOB", "hello ann"); }, "BOB's answer");
+    s.until([&] { return s.box("parameterlb")->GetCount() == 2; }, "the parameters");
+    setParameter(s, 0, 1, "FOREST");
+    side.check(side.receive(fromOther) == "ready", "BOB ready");
+    s.play(kStart);
+    s.until([&] { return c.buttons.count() == 9; }, "the end of the match",
+            std::chrono::seconds(90));
+    side.note("ANN's game: " + gameOutput(folder));
+    s.leave();
+}
+
+void challenger(ClientSide& side, int toOther, int fromOther) {
+    std::string folder = installTestGame();
+    LobbySession s(side, "BOB", "PASSWORD", "TANKS", "C:\\GAMES", "TESTGAME -t60 BOB");
+    std::int32_t id = std::atoi(side.receive(fromOther).c_str());
+    Candidate& c = s.enter(id, "TANKS", "ANN", 'N');
+    s.play(kChallenge);
+    s.until(
+        [&] {
+            return s.rig().owner().last(Mdisperror::Kind).find("has been accepted") !=
+                   std::string::npos;
+        },
+        "the acceptance");
+    s.until([&] { return s.chatHas("ANN", "hello bob"); }, "ANN's chat");
+    say(s, "hello ann");
+    s.until([&] { return std::strcmp(s.box("valuelb")->GetField(0), "FOREST") == 0; },
+            "the parameter ANN set");
+    side.send(toOther, "ready");
+    s.until([&] { return c.buttons.count() == 9; }, "the end of the match",
+            std::chrono::seconds(90));
+    side.note("BOB's game: " + gameOutput(folder));
+    s.leave();
+}
+
+TEST(LobbyService, TwoPlayersAgreeAndTheirGamesTalkThroughTheService) {
+    MatchmakerRun run("lobby_two");
+    ASSERT_TRUE(run.running());
+    Channel channel;
+    int annReport[2], bobReport[2];
+    ASSERT_EQ(pipe(annReport), 0);
+    ASSERT_EQ(pipe(bobReport), 0);
+    pid_t ann = startClient(run, annReport[1], [&](ClientSide& side) {
+        proposer(side, channel.toB[1], channel.toA[0]);
+    });
+    pid_t bob = startClient(run, bobReport[1], [&](ClientSide& side) {
+        challenger(side, channel.toA[1], channel.toB[0]);
+    });
+    close(annReport[1]);
+    close(bobReport[1]);
+    std::string annText, bobText;
+    bool annOk = finishClient(ann, annReport[0], annText, std::chrono::seconds(180));
+    bool bobOk = finishClient(bob, bobReport[0], bobText, std::chrono::seconds(180));
+    close(annReport[0]);
+    close(bobReport[0]);
+    EXPECT_TRUE(annOk) << annText << "\n--- log\n" << run.log();
+    EXPECT_TRUE(bobOk) << bobText << "\n--- log\n" << run.log();
+    // Each game got the other's nickname and the agreed parameters over its line.
+    EXPECT_NE(annText.find("sent: TESTGAME ANN FOREST 3 "), std::string::npos) << annText;
+    EXPECT_NE(annText.find("got: TESTGAME BOB FOREST 3 "), std::string::npos) << annText;
+    EXPECT_NE(bobText.find("got: TESTGAME ANN FOREST 3 "), std::string::npos) << bobText;
+}
 
 // What the launcher was asked to run, as one line.
 std::string launched;
@@ -43,140 +149,29 @@ int recordSpawn(const char* dir, const char* const* argv, char mode) {
     return 0;
 }
 
-class Session {
-public:
-    Session(ClientSide& side, ScreenRig& rig) : side_(side), rig_(rig) {}
-
-    // Pumps the API and the screens until the condition holds.
-    void until(const std::function<bool()>& done, const std::string& what,
-               std::chrono::seconds within = std::chrono::seconds(30)) {
-        auto deadline = Clock::now() + within;
-        while (!done()) {
-            if (Clock::now() > deadline) side_.fail("waited in vain for " + what);
-            pumpEvents();
-            rig_.pump(2);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        side_.note("saw " + what);
-    }
-    // The next answer of the kind on "A", taken before the screens could see it.
-    std::unique_ptr<Message> answer(int kind) {
-        auto deadline = Clock::now() + std::chrono::seconds(30);
-        for (;;) {
-            while (routerA->poll() > 0) {
-                std::unique_ptr<Message> m(routerA->receive());
-                if (m && m->kind() == kind) return m;
-            }
-            if (Clock::now() > deadline) side_.fail("no answer " + std::to_string(kind));
-            pumpEvents();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-    }
-    // A script's clicks, with the API kept going.
-    void play(const std::string& script) {
-        rig_.play(script);
-        for (int i = 0; i < 40; ++i) {
-            pumpEvents();
-            rig_.pump(2);
-        }
-    }
-
-private:
-    ClientSide& side_;
-    ScreenRig& rig_;
-};
-
-ScrollBox* box(Candidate& c, const char* name) {
-    for (ScrollBox* b : c.scrollBoxes)
-        if (std::strcmp(b->name, name) == 0) return b;
-    return nullptr;
-}
-
-std::string rowOf(Candidate& c, const char* nick) {
-    ScrollBox* names = box(c, "playersb");
-    int row = names->Find(nick);
-    return row < 0 ? "" : std::string(box(c, "statussb")->GetField(row));
-}
-
-bool chatHas(Candidate& c, const char* nick, const char* text) {
-    ListBox *names = c.listBoxes.at(0), *texts = c.listBoxes.at(1);
-    for (int i = 0; i < names->GetLines(); ++i)
-        if (std::strcmp(names->GetField(i), nick) == 0 &&
-            (text == nullptr || std::strcmp(texts->GetField(i), text) == 0))
-            return true;
-    return false;
-}
-
-std::string click(int x, int y) {
-    return "click " + std::to_string(x) + " " + std::to_string(y) + "\n";
-}
-
-void proposeAndPlay(ClientSide& side) {
-    side.connectAndLogin("ANN", "SECRET");
-    ScreenRig rig;
-    Session s(side, rig);
-    theParam = new Param();
-    theParam->currentNickname = String("ANN");
-    theParam->port = 1;
-    theParam->speed = 19200;
-    appendGame(theParam->games, new GameEntry(String("RACER"), String("C:\\GAMES\\RACER"),
-                                              String("RACER.EXE -link %P -speed %S")));
+void withScriptedPlayer(ClientSide& side) {
+    LobbySession s(side, "ANN", "SECRET", "RACER", "C:\\GAMES\\RACER",
+                   "RACER.EXE -link %P -speed %S");
     lobbyApi.spawn = recordSpawn;
-
-    proposal p{};
-    std::strcpy(p.player, "ANN");
-    std::strcpy(p.game, "RACER");
-    std::strcpy(p.opponent, "ANYONE");
-    p.number = 2;
-    p.minskill = 1;
-    p.maxskill = 10;
-    std::strcpy(p.start, "NOW");
-    side.check(pxCreate(TableProposal, &p) == 0, "pxCreate proposal");
-    auto created = s.answer(Acreate::Kind);
-    auto* made = static_cast<const proposal*>(
-        recordOfAnswer("proposal", static_cast<Acreate*>(created.get())->record));
-    side.check(made != nullptr && made->id > 0, "the created proposal");
-    std::int32_t id = made->id;
-    char mode = made->parlomexcompliant;
+    char mode = 0;
+    std::int32_t id = s.propose("RACER", mode);
     side.check(mode == 'A', "RACER plays in mode A");
-    side.check(pxLockin(id) == 0, "pxLockin");
-    s.answer(Alockin::Kind);
-
-    auto lobby = std::make_unique<Candidate>(rig.owner().address(), id, "RACER", "ANN", "NOW",
-                                             "1-10", 1, "A");
-    Candidate& c = *lobby;
-    s.until([&] { return rowOf(c, "BOT1") == "Pending"; }, "the scripted player's offer");
-    int row = box(c, "playersb")->Find("BOT1");
-    s.play(click(440, 235 + 13 * row + 6) + click(296, 346)); // the row, accept
-    s.until([&] { return rowOf(c, "BOT1") == "Accepted"; }, "the acceptance");
-
-    s.play(click(300, 132) + "text \"hello\"\nkey Enter\n"); // into the chat line
-    s.until([&] { return chatHas(c, "ANN", "hello"); }, "the user's chat line");
-    s.until([&] { return chatHas(c, "BOT1", nullptr); }, "the scripted player's answer");
-
-    // RACER's TRACK: its values come from the service; the second is chosen.
-    s.until([&] { return box(c, "parameterlb")->GetCount() == 2; }, "the parameters");
-    s.play(click(200, 241) + click(407, 374)); // TRACK, setup
-    s.until([&] { return displayContext->display->cursorKind == kCursorPointer; },
-            "the values of TRACK");
-    s.play(click(380, 277) + click(268, 297)); // HILLS, ok
-    s.until([&] { return std::strcmp(box(c, "valuelb")->GetField(0), "HILLS") == 0; },
-            "the parameter set");
-    side.note("parameters " + std::string(box(c, "valuelb")->GetField(0)) + " " +
-              box(c, "valuelb")->GetField(1));
-
-    s.play(click(88, 326)); // start
+    Candidate& c = s.enter(id, "RACER", "ANN", mode);
+    s.until([&] { return s.statusOf("BOT1") == "Pending"; }, "the scripted player's offer");
+    s.play(playerRow(s.rowOf("BOT1")) + kAccept);
+    s.until([&] { return s.statusOf("BOT1") == "Accepted"; }, "the acceptance");
+    say(s, "hello");
+    s.until([&] { return s.chatHas("ANN", "hello"); }, "the user's chat line");
+    s.until([&] { return s.chatHas("BOT1", nullptr); }, "the scripted player's answer");
+    s.until([&] { return s.box("parameterlb")->GetCount() == 2; }, "the parameters");
+    setParameter(s, 0, 1, "HILLS");
+    side.note("parameters " + std::string(s.box("valuelb")->GetField(0)) + " " +
+              s.box("valuelb")->GetField(1));
+    s.play(kStart);
     s.until([&] { return !launched.empty(); }, "the launch");
     side.note("launched " + launched);
     s.until([&] { return c.buttons.count() == 9; }, "the end of the match");
-    s.play(click(351, 427)); // back to the board
-    s.until([&] { return rig.owner().count(Mcandidate_notice::Kind) == 1; }, "the way back");
-    lobby.reset();
-    pxLockout();
-    s.answer(Alockout::Kind);
-    pxDisconnect();
-    delete theParam;
-    theParam = nullptr;
+    s.leave();
 }
 
 TEST(LobbyService, AProposalAgreedWithAScriptedPlayerAndPlayed) {
@@ -184,7 +179,7 @@ TEST(LobbyService, AProposalAgreedWithAScriptedPlayerAndPlayed) {
     ASSERT_TRUE(run.running());
     int report[2];
     ASSERT_EQ(pipe(report), 0);
-    pid_t pid = startClient(run, report[1], proposeAndPlay);
+    pid_t pid = startClient(run, report[1], withScriptedPlayer);
     close(report[1]);
     std::string text;
     bool ok = finishClient(pid, report[0], text, std::chrono::seconds(120));
@@ -198,3 +193,4 @@ TEST(LobbyService, AProposalAgreedWithAScriptedPlayerAndPlayed) {
 }
 
 } // namespace
+} // namespace lobbye2e
