@@ -45,12 +45,14 @@ void Candidate::play(Aplay&) {
         for (const GameEntry* g : theParam->games)
             if (std::strcmp(g->key.text(), game) == 0) entry = g;
     if (entry == nullptr) {
+        giveBackGameLine(playMode_);
         report("Game not found", 1);
         return;
     }
     std::string parameters;
     if (!parameterText(parameters)) {
         traceLine("Candidate: a parameter value the game does not offer");
+        giveBackGameLine(playMode_);
         report("Cannot run game", 1);
         return;
     }

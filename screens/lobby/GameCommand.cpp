@@ -85,7 +85,10 @@ bool buildGameArguments(const char* commandTemplate, const char* parameters, Gam
 int launchGame(const char* directory, const char* commandTemplate, const char* parameters,
                char mode) {
     GameArguments args;
-    if (!buildGameArguments(commandTemplate, parameters, args)) return -1;
+    if (!buildGameArguments(commandTemplate, parameters, args)) {
+        giveBackGameLine(mode);
+        return -1;
+    }
     int result = lobbyApi.spawn != nullptr ? lobbyApi.spawn(directory, args.argv, mode) : -1;
     // The game owned the screen and the mouse meanwhile.
     if (displayContext != nullptr && displayContext->display != nullptr) {
@@ -95,4 +98,10 @@ int launchGame(const char* directory, const char* commandTemplate, const char* p
     MouseQueue::shutdown();
     MouseQueue::init(Size(640, 480));
     return result;
+}
+
+void giveBackGameLine(char mode) {
+    if (mode != 'N') return;
+    if (lobbyApi.filler != nullptr) lobbyApi.filler();
+    if (lobbyApi.gameLeave != nullptr) lobbyApi.gameLeave();
 }

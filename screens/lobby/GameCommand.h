@@ -33,3 +33,8 @@ bool buildGameArguments(const char* commandTemplate, const char* parameters, Gam
 // mode, the palette and the mouse are set up again.
 int launchGame(const char* directory, const char* commandTemplate, const char* parameters,
                char mode);
+
+// For a game of play mode 'N' that is not run at all: the service holds the
+// line for the game until the line comes back, so it is handed back at once,
+// as the launcher does after a game.
+void giveBackGameLine(char mode);

@@ -4,9 +4,9 @@
 #include "shell/GameLauncher.h"
 
 LobbyApi realLobbyApi() {
-    return {pxFileOpen, pxFileRead, pxFileClose, pxCreate, pxUpdate, pxDelete,
-            pxOffer,    pxRetract,  pxAccept,    pxReject, pxCancel, pxMessage,
-            pxSetParam, pxStart,    pxPlay,      spawnGame};
+    return {pxFileOpen, pxFileRead, pxFileClose, pxCreate,  pxUpdate,        pxDelete,
+            pxOffer,    pxRetract,  pxAccept,    pxReject,  pxCancel,        pxMessage,
+            pxSetParam, pxStart,    pxPlay,      spawnGame, writeLinkFiller, pxGameLeave};
 }
 
 LobbyApi lobbyApi = realLobbyApi();

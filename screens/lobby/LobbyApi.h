@@ -23,6 +23,9 @@ struct LobbyApi {
     int (*play)(char mode);
     // Runs the game and waits for it: its exit status, or -1.
     int (*spawn)(const char* directory, const char* const* argv, char mode);
+    // What the launcher sends after a mode-'N' game: the link filler, then the game's leave.
+    int (*filler)();
+    int (*gameLeave)();
 };
 
 // The table the lobby calls through.

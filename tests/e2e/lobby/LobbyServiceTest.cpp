@@ -139,6 +139,38 @@ TEST(LobbyService, TwoPlayersAgreeAndTheirGamesTalkThroughTheService) {
     EXPECT_NE(bobText.find("got: TESTGAME ANN FOREST 3 "), std::string::npos) << bobText;
 }
 
+// The proposer starts a mode-N game that is not configured here: the lobby
+// refuses to run it and the service, told the line is back, ends the match.
+void notConfigured(ClientSide& side) {
+    LobbySession s(side, "ANN", "SECRET", "GOLF", "C:\\GOLF", "GOLF.EXE");
+    char mode = 0;
+    std::int32_t id = s.propose("TANKS", mode);
+    Candidate& c = s.enter(id, "TANKS", "ANN", mode);
+    s.until([&] { return s.box("parameterlb")->GetCount() == 2; }, "the parameters");
+    s.play(kStart);
+    s.until(
+        [&] {
+            return s.rig().owner().last(Mdisperror::Kind).find("Game not found") !=
+                   std::string::npos;
+        },
+        "the refusal");
+    s.until([&] { return c.buttons.count() == 9; }, "the end of the match");
+    s.leave();
+}
+
+TEST(LobbyService, AGameNotRunGivesTheServiceTheLineBack) {
+    MatchmakerRun run("lobby_refused");
+    ASSERT_TRUE(run.running());
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    pid_t pid = startClient(run, report[1], notConfigured);
+    close(report[1]);
+    std::string text;
+    bool ok = finishClient(pid, report[0], text, std::chrono::seconds(120));
+    close(report[0]);
+    EXPECT_TRUE(ok) << text << "\n--- log\n" << run.log();
+}
+
 // What the launcher was asked to run, as one line.
 std::string launched;
 

@@ -118,6 +118,7 @@ TEST_F(Play, AGameThatIsNotConfiguredIsNotRun) {
     rig.pump();
     endList(9);
     rig.owner().clear();
+    calls.clear();
     auto before = screen();
     startPlay();
     EXPECT_TRUE(spawned.empty());
@@ -125,6 +126,20 @@ TEST_F(Play, AGameThatIsNotConfiguredIsNotRun) {
                                       std::to_string(lobby->address().value()) + ",1]"))
         << lastError();
     EXPECT_EQ(screen(), before);
+    EXPECT_TRUE(calls.empty()); // the line is not the game's in mode A
+}
+
+// In mode N the service holds the line for the game until it comes back: a game
+// not run gives it back at once.
+TEST_F(Play, AGameNotRunInModeNGivesTheLineBack) {
+    lobby = std::make_unique<Candidate>(rig.owner().address(), kId, "GOLF", "BOB", "NOW", "1-10", 0,
+                                        "N");
+    rig.pump();
+    endList(9);
+    calls.clear();
+    startPlay();
+    EXPECT_EQ(calls, (Rows{"filler", "pxGameLeave"}));
+    EXPECT_NE(lastError().find("[Game not found,"), std::string::npos);
 }
 
 TEST_F(Play, AFailedLaunchUncoversAtOnce) {
@@ -172,8 +187,10 @@ TEST_F(Play, AValueNotYetCheckedIsNotRun) {
         sendRecord(Candidate::kOfferedFid, o);
     }
     endList(Candidate::kOfferedFid);
+    calls.clear();
     startPlay();
     EXPECT_TRUE(spawned.empty());
+    EXPECT_EQ(calls, (Rows{"filler", "pxGameLeave"}));
     EXPECT_NE(lastError().find("[Cannot run game,"), std::string::npos);
     // Once the value is one the game offers, the game runs.
     Asetparam fixed(String("MAP"), String("FOREST"));

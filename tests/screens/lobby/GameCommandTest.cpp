@@ -109,8 +109,13 @@ TEST_F(GameCommandTest, LaunchesThroughTheLauncherWithTheVector) {
     EXPECT_EQ(launchGame("C:\\X", "X.EXE", "", 'A'), -1);
     EXPECT_EQ(spawned.size(), 2u);
     std::string huge(200, 'v');
+    calls.clear();
     EXPECT_EQ(launchGame("C:\\X", "X.EXE", huge.c_str(), 'A'), -1);
     EXPECT_EQ(spawned.size(), 2u);
+    EXPECT_TRUE(calls.empty());
+    // In mode N the line the service keeps for the game is given back.
+    EXPECT_EQ(launchGame("C:\\X", "X.EXE", huge.c_str(), 'N'), -1);
+    EXPECT_EQ(calls, (std::vector<std::string>{"filler", "pxGameLeave"}));
 }
 
 } // namespace

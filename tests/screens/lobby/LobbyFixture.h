@@ -146,6 +146,14 @@ inline LobbyApi recordingApi() {
         calls.push_back("spawn");
         return spawnResult;
     };
+    a.filler = [] {
+        calls.push_back("filler");
+        return 0;
+    };
+    a.gameLeave = [] {
+        calls.push_back("pxGameLeave");
+        return 0;
+    };
     return a;
 }
 
