@@ -8,6 +8,7 @@
 #include "screens/lobby/GameCommand.h"
 #include "screens/lobby/LobbyApi.h"
 #include "service/ApiState.h"
+#include "shell/GameLauncher.h"
 #include "shell/Globals.h"
 #include "shell/Param.h"
 #include "ui/Button.h"
@@ -62,6 +63,8 @@ void Candidate::play(Aplay&) {
     int result =
         launchGame(entry->directory.text(), entry->program.text(), parameters.c_str(), playMode_);
     if (result < 0) {
+        // The launcher leaves the line alone when it cannot enter the game's folder.
+        if (apiErrorText == launchDirectoryFailed) giveBackGameLine(playMode_);
         cover_->Show(0);
         report("Cannot run game", 1);
     }

@@ -4,6 +4,8 @@
 #include "LobbyFixture.h"
 
 #include "platform/video/Graphics.h"
+#include "service/ApiState.h"
+#include "shell/GameLauncher.h"
 
 namespace lobbytest {
 namespace {
@@ -150,6 +152,19 @@ TEST_F(Play, AFailedLaunchUncoversAtOnce) {
     EXPECT_EQ(spawned.size(), 1u);
     EXPECT_NE(lastError().find("[Cannot run game,"), std::string::npos);
     EXPECT_EQ(screen(), before);
+}
+
+TEST_F(Play, AGameFolderThatCannotBeEnteredGivesTheLineBack) {
+    openAgreed(false, "N");
+    LobbyApi a = lobbyApi;
+    a.spawn = [](const char*, const char* const*, char) {
+        apiErrorText = launchDirectoryFailed;
+        return -1;
+    };
+    lobbyApi = a;
+    startPlay();
+    EXPECT_EQ(calls, (Rows{"filler", "pxGameLeave"}));
+    EXPECT_NE(lastError().find("[Cannot run game,"), std::string::npos);
 }
 
 TEST_F(Play, OnlyOfferedValuesReachTheGame) {
