@@ -29,7 +29,12 @@
 
 namespace {
 
-// The image table entry whose up picture has the name.
+bool isPress(const Message* m) {
+    return m->kind() == Mmouse_ldown::Kind || m->kind() == Mmouse_lup::Kind;
+}
+
+} // namespace
+
 ButtonImages* imagesNamed(const char* up) {
     if (up == nullptr || imageTable == nullptr) return nullptr;
     for (int i = 0; i < ImageTable::kEntries; ++i)
@@ -37,19 +42,13 @@ ButtonImages* imagesNamed(const char* up) {
     return nullptr;
 }
 
-bool isPress(const Message* m) {
-    return m->kind() == Mmouse_ldown::Kind || m->kind() == Mmouse_lup::Kind;
-}
-
-void setCursor(std::int8_t kind) {
+void Screen::setCursor(std::int8_t kind) {
     if (displayContext != nullptr && displayContext->display != nullptr)
         displayContext->display->SetCursor(kind);
 }
 
-} // namespace
-
 Screen::Screen(Address owner, const ScreenOptions& options) : owner_(owner), options_(options) {
-    traceLine(options_.name);
+    traceLine(options_.created != nullptr ? options_.created : options_.name);
     ports_[0] = std::make_unique<Port>(mouseRouter, this);
     ports_[1] = std::make_unique<Port>(loopbackRouter, this);
     ports_[2] = std::make_unique<Port>(keyboardRouter, this);
@@ -109,7 +108,7 @@ Screen::~Screen() {
         Mrestore restore;
         post(restore);
     }
-    traceLine((std::string(options_.name) + "::stop()").c_str());
+    if (options_.traceStop) traceLine((std::string(options_.name) + "::stop()").c_str());
     for (std::unique_ptr<Port>& p : ports_)
         p.reset();
 }
@@ -378,10 +377,13 @@ void Screen::endRequest() {
 }
 
 bool Screen::awaitAnswer(int result, std::uint8_t state) {
-    if (result < 0) {
-        report(apiErrorText != nullptr ? apiErrorText : apiOperationFailed);
-        return false;
-    }
+    if (!sent(result)) return false;
     beginRequest(state);
     return true;
+}
+
+bool Screen::sent(int result) const {
+    if (result >= 0) return true;
+    report(apiErrorText != nullptr ? apiErrorText : apiOperationFailed);
+    return false;
 }

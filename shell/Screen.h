@@ -18,6 +18,7 @@
 #include <vector>
 
 class BitMap;
+struct ButtonImages;
 class Common;
 class Font;
 class Ground;
@@ -26,12 +27,17 @@ class Overlay;
 class Port;
 
 struct ScreenOptions {
-    const char* name;         // traced as "Name", "~Name" and "Name::stop()"
-    bool answers = false;     // opens a port on the answer router "A"
-    bool greyOwner = true;    // Mgrey to the owner when made
-    bool showSelf = true;     // Mshow to itself when made
-    bool restoreOwner = true; // Mrestore to the owner when deleted
+    const char* name;              // traced as "Name", "~Name" and "Name::stop()"
+    const char* created = nullptr; // traced at construction in place of the name
+    bool traceStop = true;         // false: the stop writes no trace line
+    bool answers = false;          // opens a port on the answer router "A"
+    bool greyOwner = true;         // Mgrey to the owner when made
+    bool showSelf = true;          // Mshow to itself when made
+    bool restoreOwner = true;      // Mrestore to the owner when deleted
 };
+
+// The image table entry whose up picture has the name; null when none.
+ButtonImages* imagesNamed(const char* up);
 
 class Screen : public Panel {
 public:
@@ -91,6 +97,24 @@ protected:
     void report(const char* text, std::int32_t level = 1) const;
     // The message, unchanged, to the owner.
     void passOn(Message* m) const;
+    // A message without fields, to the owner or to itself.
+    template <class M>
+    void notify() const {
+        M m;
+        post(m);
+    }
+    template <class M>
+    void notifySelf() const {
+        M m;
+        postSelf(m);
+    }
+    // A page request (Mhelp, Mnews, Mabout) with the screen's own address, so
+    // the page screen is owned by this one.
+    template <class PageRequest>
+    void requestPage() const {
+        PageRequest m(address().value());
+        post(m);
+    }
 
     // The request state: while it is not 0, presses and releases are dropped
     // and the wait cursor shows.
@@ -101,6 +125,9 @@ protected:
     // text shown, no waiting); otherwise the request state is entered. True when
     // an answer is now awaited.
     bool awaitAnswer(int result, std::uint8_t state);
+    // The same for a call whose answer the screen awaits without the request
+    // state (its buttons stay live): true when an answer will come.
+    bool sent(int result) const;
 
     Port* mousePort() const { return ports_[0].get(); }
     Port* localPort() const { return ports_[1].get(); }
@@ -108,6 +135,9 @@ protected:
     Port* answerPort() const { return ports_[3].get(); }
 
     Font* font(FontName name) const;
+    // The mouse cursor (kCursorPointer, kCursorWait), for a screen that shows
+    // work without entering the request state.
+    static void setCursor(std::int8_t kind);
 
 private:
     struct Built {

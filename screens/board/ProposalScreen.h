@@ -1,0 +1,90 @@
+#pragma once
+// What the notice board and the diary share: the proposal list as nine
+// parallel columns (two of them hidden, carrying a row's id and play mode),
+// its search on one file id, the lock-in to the selected proposal with the
+// lobby it opens and the lock-out when the lobby ends, and the player CV of
+// the selected proposer.
+
+#include "shell/ChildSlot.h"
+#include "shell/MessageTable.h"
+#include "shell/Screen.h"
+
+#include <cstdint>
+#include <string>
+
+class Aclose;
+class Alockin;
+class Alockout;
+class Anext;
+class Aopen;
+class Mcandidate_notice;
+class Merror;
+class Mplayercv_ok;
+class PlayerCV;
+struct proposal;
+
+// How the board shows a refused search: the text and its level.
+struct SearchRefusal {
+    const char* text;
+    std::int32_t level;
+};
+SearchRefusal searchRefusal(const char* apiText);
+
+// The kind column's letter: ladder, else league, else knockout, else free.
+const char* proposalKind(const proposal& p);
+
+class ProposalScreen : public Screen {
+public:
+    // The columns in the order of their rows; the last two are hidden.
+    enum Column { Kind, Game, Presence, Proposer, Start, Places, Skill, Id, PlayMode, kColumns };
+    static constexpr int kVisibleColumns = Id;
+    // The object type of the proposal lists.
+    static constexpr int kProposals = 14;
+
+    ~ProposalScreen() override;
+
+    ScrollBox* column(int c) const;
+    const std::string& searchKey() const { return searchKey_; }
+
+protected:
+    ProposalScreen(Address owner, const ScreenOptions& options, int fid);
+
+    // Builds the columns after the rows the screen has built: `firstRow` is
+    // the number of those rows, `totalRow` its row-count field.
+    void buildColumns(int firstRow, int totalRow);
+    // Opens the list with the search key; a refusal is shown through the
+    // owner and the pointer comes back. True when the list is opening.
+    bool openSearch();
+    void clearColumns();
+    // ScrollBox::Scroll options: 0 one line on, 1 one line back.
+    void scrollColumns(std::uint8_t option);
+    void setTotal(const char* text);
+    // The lock-in and CV buttons.
+    void lockIn();
+    void showCv();
+    // The rows both screens share; 1 when one took the message.
+    int handleList(Message* m);
+    // Posts the screen's own refresh message to itself.
+    virtual void postRedo() = 0;
+
+    std::string searchKey_;
+
+private:
+    void opened(Aopen& m);
+    void next(Anext& m);
+    void closed(Aclose& m);
+    void lockedIn(Alockin& m);
+    void lobbyEnded(Mcandidate_notice& m);
+    void lockedOut(Alockout& m);
+    void cvDone(Mplayercv_ok& m);
+    void failed(Merror& m);
+    void append(const proposal& p);
+    void openLobby(int row);
+
+    static const MessageRow<ProposalScreen> kListMessages[];
+    int fid_;
+    int firstColumn_ = -1;
+    int totalRow_ = -1;
+    ChildSlot<PlayerCV> cv_;
+    ChildSlot<Screen> lobby_;
+};
