@@ -33,8 +33,9 @@ private:
     Service& service_;
 };
 
-// The day of a "dd/mm/yy" text (the year counted from 1900, any number of
-// digits), optionally followed by " hh:mm:ss"; false when it is not one.
+// The day of a "dd/mm/yy" text, optionally followed by " hh:mm:ss"; false
+// when it is not one. Two-digit years 00-69 are 2000-2069 and 70-99 are
+// 1970-1999; three digits count from 1900; four digits are the year itself.
 struct ServiceDay {
     int year = 0;  // since 1900
     int month = 0; // 1-12

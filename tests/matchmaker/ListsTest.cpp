@@ -3,7 +3,11 @@
 
 #include "ServiceFixture.h"
 
+#include "matchmaker/Lists.h"
+
 #include <algorithm>
+#include <cstdio>
+#include <ctime>
 #include <functional>
 
 namespace mmtest {
@@ -157,6 +161,32 @@ TEST_F(ListsTest, BoardFilterSelectsByTimeSkillGameProposerAndClub) {
     };
     for (const Case& k : cases)
         EXPECT_EQ(proposers(*k.who, k.filter), k.expect) << k.filter;
+    // The client's dates have two-digit years: today's date finds today's proposals.
+    std::time_t now = std::time(nullptr);
+    std::tm t{};
+    localtime_r(&now, &t);
+    char today[48];
+    std::snprintf(today, sizeof today, "%02d/%02d/%02d", t.tm_mday, t.tm_mon + 1, t.tm_year % 100);
+    std::string filter = std::string("ANN,") + today + "," + today + ",1,10,CHESS,*,*";
+    EXPECT_EQ(proposers(ann, filter.c_str()), std::vector<std::string>{"CAROL"}) << filter;
+}
+
+TEST(ServiceDays, TwoDigitYearsAreThisCentury) {
+    struct {
+        const char* text;
+        int year;
+    } cases[] = {{"05/03/25", 125}, {"05/03/00", 100},  {"05/03/69", 169},  {"05/03/70", 70},
+                 {"05/03/99", 99},  {"05/03/125", 125}, {"05/03/2025", 125}};
+    for (const auto& c : cases) {
+        matchmaker::ServiceDay d;
+        ASSERT_TRUE(matchmaker::parseServiceDay(c.text, d)) << c.text;
+        EXPECT_EQ(d.year, c.year) << c.text;
+        EXPECT_EQ(d.month, 3);
+        EXPECT_EQ(d.day, 5);
+    }
+    matchmaker::ServiceDay d;
+    ASSERT_TRUE(matchmaker::parseServiceDay("05/03/25 18:30:15", d));
+    EXPECT_EQ(d.seconds, 18 * 3600 + 30 * 60 + 15);
 }
 
 TEST_F(ListsTest, ProposalsShowWhetherTheirProposerIsOnlineAndHideWithdrawals) {
