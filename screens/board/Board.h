@@ -44,6 +44,9 @@ public:
     const Lamp& receivedLamp() const { return received_; }
     const Lamp& acceptedLamp() const { return accepted_; }
     std::int32_t clubFlag() const { return clubFlag_; }
+    // The open child of a kind, or null.
+    template <class Child>
+    Child* child() const;
 
 protected:
     int handle(Message* m) override;
@@ -81,3 +84,20 @@ private:
     ChildSlot<CallBack> callBack_;
     ChildSlot<Screen> clubs_;
 };
+
+template <>
+inline MyDiary* Board::child<MyDiary>() const {
+    return diary_.get();
+}
+template <>
+inline BaseFilter* Board::child<BaseFilter>() const {
+    return filter_.get();
+}
+template <>
+inline NewProposal* Board::child<NewProposal>() const {
+    return composer_.get();
+}
+template <>
+inline CallBack* Board::child<CallBack>() const {
+    return callBack_.get();
+}

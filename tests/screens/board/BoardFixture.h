@@ -1,10 +1,11 @@
 #pragma once
-// The screens of the board on the screen rig, with the client API initialised
-// but not connected: the screens' px calls are taken and go nowhere, and the
-// test answers them on router "A" as the API would.
+// The screens of the board on the screen rig, with the client API logged in
+// to a scripted service that records every request: the test answers them
+// through the service, or on router "A" as the API would.
 
 #include "GoldenImage.h"
 #include "ScreenRig.h"
+#include "ScriptedService.h"
 
 #include "framework/LoopbackRouter.h"
 #include "framework/Messages.h"
@@ -12,14 +13,68 @@
 #include "framework/Process.h"
 #include "framework/RecordHandle.h"
 #include "service/ClientApi.h"
+#include "service/CommStack.h"
+#include "service/Records.h"
 #include "shell/Globals.h"
 #include "shell/Param.h"
+#include "ui/Button.h"
+#include "ui/DataEntry.h"
+#include "ui/Display.h"
+#include "ui/DisplayContext.h"
+#include "ui/Field.h"
+#include "ui/Panel.h"
+#include "ui/RangeField.h"
+#include "ui/ScrollBox.h"
+#include "ui/TextBox.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
+
+// A screen's widgets by name, from whichever of its panel lists holds them.
+inline Field* fieldNamed(Panel& p, const char* name) {
+    for (Field* f : p.fields)
+        if (std::strcmp(f->name, name) == 0) return f;
+    for (Field* f : p.shownFields)
+        if (std::strcmp(f->name, name) == 0) return f;
+    for (PtrVectorOf<DataEntry>* list : {&p.entries, &p.shownEntries})
+        for (DataEntry* e : *list)
+            if (e->type == DataEntry::kField &&
+                std::strcmp(static_cast<Field*>(e->widget)->name, name) == 0)
+                return static_cast<Field*>(e->widget);
+    for (IntRangeField* r : p.intRangeFields)
+        if (std::strcmp(r->field->name, name) == 0) return r->field;
+    for (MonthConstField* r : p.monthConstFields)
+        if (std::strcmp(r->field->name, name) == 0) return r->field;
+    return nullptr;
+}
+inline std::string textOf(Panel& p, const char* name) {
+    Field* f = fieldNamed(p, name);
+    return f != nullptr ? f->GetText() : "(no field)";
+}
+inline TextBox* textBoxNamed(Panel& p, const char* name) {
+    for (PtrVectorOf<DataEntry>* list : {&p.entries, &p.shownEntries})
+        for (DataEntry* e : *list)
+            if (e->type == DataEntry::kTextBox &&
+                std::strcmp(static_cast<TextBox*>(e->widget)->name, name) == 0)
+                return static_cast<TextBox*>(e->widget);
+    for (TextBox* t : p.textBoxes)
+        if (std::strcmp(t->name, name) == 0) return t;
+    return nullptr;
+}
+inline ScrollBox* listNamed(Panel& p, const char* name) {
+    for (ScrollBox* b : p.scrollBoxes)
+        if (std::strcmp(b->name, name) == 0) return b;
+    return nullptr;
+}
+inline Button* buttonNamed(PtrVectorOf<Button>& list, const char* name) {
+    for (Button* b : list)
+        if (std::strcmp(b->name, name) == 0) return b;
+    return nullptr;
+}
 
 // Sends on "A" without a destination, so the newest screen gets it.
 class ApiStandIn : public Process {
@@ -35,7 +90,14 @@ private:
 class BoardFixture : public ::testing::Test {
 protected:
     void SetUp() override {
+        apiState.clear(~0u);
+        apiErrorText = nullptr;
+        gameMode = 0;
         ASSERT_EQ(pxInit(), 0);
+        provider = std::make_unique<TestProvider>(service);
+        ASSERT_EQ(CommStack::bind(provider.get()), nullptr);
+        ASSERT_EQ(pxConnect(), 0);
+        ASSERT_EQ(pxLogin("JOE", "X", nullptr), 0);
         releaseBrowsers();
         connectionLost = serviceUnavailable = 0;
         theParam = new Param();
@@ -54,8 +116,12 @@ protected:
     void TearDown() override {
         closeScreens();
         api.reset();
+        service.onRequest = nullptr;
         pxExit();
         releaseBrowsers();
+        CommStack::bind(nullptr);
+        apiState.clear(~0u);
+        gameMode = 0;
         delete theParam;
         theParam = nullptr;
         connectionLost = serviceUnavailable = 0;
@@ -66,13 +132,42 @@ protected:
 
     void answer(Message& m) {
         api->answer(m);
-        rig.pump();
+        pumpAll();
+    }
+
+    // The API's routers and the screens, as the main loop turns.
+    void pumpAll(int turns = 8) {
+        for (int i = 0; i < turns; ++i) {
+            pumpEvents();
+            rig.pump(1);
+        }
+    }
+    // Plays an input script, then lets the requests reach the service.
+    void play(const std::string& script) {
+        rig.play(script);
+        pumpAll();
+    }
+
+    // The record of the last request of a type and table, decoded; false when none.
+    template <class Record>
+    bool lastRecord(std::uint8_t type, int table, Record& out) {
+        const RecordTableRow& row = *tableByCode(table);
+        for (auto it = service.requests.rbegin(); it != service.requests.rend(); ++it) {
+            if (it->nb.type != type || std::strcmp(it->nb.u.obj.object, row.name) != 0) continue;
+            out = Record{};
+            return decodeRecord(row, it->body.data(), &out, std::int32_t(it->body.size())) > 0;
+        }
+        return false;
     }
 
     // A proposal record lent to an Anext, as a browser lends it.
     proposal& offer(int id, const char* player, const char* game, const char* start = "NOW") {
-        proposals_.push_back(std::make_unique<proposal>());
-        proposal& p = *proposals_.back();
+        proposals_.push_back(std::make_unique<proposal>(record(id, player, game, start)));
+        return *proposals_.back();
+    }
+    static proposal record(int id, const char* player, const char* game,
+                           const char* start = "NOW") {
+        proposal p{};
         p.id = id;
         std::strcpy(p.player, player);
         std::strcpy(p.game, game);
@@ -102,9 +197,68 @@ protected:
         answer(close);
     }
 
+    // The service answers the proposal lists: the records of each file id,
+    // read by slots; `hold` keeps the open replies back until release().
+    void serveProposals(int fid, std::vector<proposal> records) {
+        served_[fid] = std::move(records);
+        service.onRequest = [this](const NbMessage& nb) { return serve(nb); };
+    }
+    void holdOpens() { holding_ = true; }
+    void releaseOpens() {
+        holding_ = false;
+        for (const NbMessage& r : held_)
+            service.sendNb(r);
+        held_.clear();
+    }
+
     ScreenRig rig;
+    ScriptedService service;
+    std::unique_ptr<TestProvider> provider;
     std::unique_ptr<ApiStandIn> api;
 
 private:
+    bool serve(const NbMessage& nb) {
+        NbMessage r{};
+        switch (nb.type) {
+        case Popen:
+            r.type = Ropen;
+            r.u.open.fid = nb.u.open.fid;
+            r.u.open.seq = 1;
+            if (holding_)
+                held_.push_back(r);
+            else
+                service.sendNb(r);
+            return true;
+        case Pread: {
+            const RecordTableRow& row = *tableByCode(TableProposal);
+            std::vector<proposal>& list = served_[nb.u.io.fid];
+            std::size_t i = std::size_t(nb.u.io.offset) / row.slotSize;
+            std::vector<std::uint8_t> data;
+            for (; i < list.size() && data.size() < 900; ++i) {
+                std::uint8_t bytes[600];
+                int n = encodeRecord(row, &list[i], bytes);
+                data.insert(data.end(), bytes, bytes + n);
+            }
+            r.type = Rread;
+            r.u.io.fid = nb.u.io.fid;
+            r.u.io.count = std::uint32_t(data.size());
+            r.u.io.data = data.data();
+            service.sendNb(r);
+            return true;
+        }
+        case Pclose:
+            r.type = Rclose;
+            r.u.open.fid = nb.u.fid;
+            r.u.open.seq = 2;
+            service.sendNb(r);
+            return true;
+        default:
+            return false;
+        }
+    }
+
     std::vector<std::unique_ptr<proposal>> proposals_;
+    std::map<int, std::vector<proposal>> served_;
+    bool holding_ = false;
+    std::vector<NbMessage> held_;
 };
