@@ -197,11 +197,22 @@ protected:
         answer(close);
     }
 
-    // The service answers the proposal lists: the records of each file id,
-    // read by slots; `hold` keeps the open replies back until release().
-    void serveProposals(int fid, std::vector<proposal> records) {
-        served_[fid] = std::move(records);
-        service.onRequest = [this](const NbMessage& nb) { return serve(nb); };
+    // The service answers the lists of a file id with these records, read by
+    // slots; holdOpens keeps the open replies back until releaseOpens.
+    template <class Record>
+    void serve(int fid, int table, const std::vector<Record>& records) {
+        Served& list = served_[fid];
+        list.row = tableByCode(table);
+        list.records.clear();
+        for (const Record& r : records) {
+            std::uint8_t bytes[600];
+            int n = encodeRecord(*list.row, &r, bytes);
+            list.records.emplace_back(bytes, bytes + n);
+        }
+        service.onRequest = [this](const NbMessage& nb) { return answerList(nb); };
+    }
+    void serveProposals(int fid, const std::vector<proposal>& records) {
+        serve(fid, TableProposal, records);
     }
     void holdOpens() { holding_ = true; }
     void releaseOpens() {
@@ -217,7 +228,12 @@ protected:
     std::unique_ptr<ApiStandIn> api;
 
 private:
-    bool serve(const NbMessage& nb) {
+    struct Served {
+        const RecordTableRow* row = nullptr;
+        std::vector<std::vector<std::uint8_t>> records;
+    };
+
+    bool answerList(const NbMessage& nb) {
         NbMessage r{};
         switch (nb.type) {
         case Popen:
@@ -230,15 +246,12 @@ private:
                 service.sendNb(r);
             return true;
         case Pread: {
-            const RecordTableRow& row = *tableByCode(TableProposal);
-            std::vector<proposal>& list = served_[nb.u.io.fid];
-            std::size_t i = std::size_t(nb.u.io.offset) / row.slotSize;
+            Served& list = served_[nb.u.io.fid];
             std::vector<std::uint8_t> data;
-            for (; i < list.size() && data.size() < 900; ++i) {
-                std::uint8_t bytes[600];
-                int n = encodeRecord(row, &list[i], bytes);
-                data.insert(data.end(), bytes, bytes + n);
-            }
+            if (list.row != nullptr)
+                for (std::size_t i = std::size_t(nb.u.io.offset) / list.row->slotSize;
+                     i < list.records.size() && data.size() < 900; ++i)
+                    data.insert(data.end(), list.records[i].begin(), list.records[i].end());
             r.type = Rread;
             r.u.io.fid = nb.u.io.fid;
             r.u.io.count = std::uint32_t(data.size());
@@ -258,7 +271,7 @@ private:
     }
 
     std::vector<std::unique_ptr<proposal>> proposals_;
-    std::map<int, std::vector<proposal>> served_;
+    std::map<int, Served> served_;
     bool holding_ = false;
     std::vector<NbMessage> held_;
 };
