@@ -365,6 +365,20 @@ void Screen::passOn(Message* m) const {
     ports_[1]->sendTo(m, owner_);
 }
 
+bool Screen::requestCommonPage(int row) const {
+    if (row < 0 || row >= static_cast<int>(widgets_.size()) || !common_) return false;
+    const void* w = widgets_[static_cast<std::size_t>(row)].widget;
+    if (w == common_->help)
+        requestPage<Mhelp>();
+    else if (w == common_->news)
+        requestPage<Mnews>();
+    else if (w == common_->logo)
+        requestPage<Mabout>();
+    else
+        return false;
+    return true;
+}
+
 void Screen::beginRequest(std::uint8_t state) {
     pending_ = state;
     setCursor(kCursorWait);

@@ -108,6 +108,9 @@ protected:
         M m;
         postSelf(m);
     }
+    // When the row is the common help, news or logo button: its page request
+    // (Mhelp, Mnews, Mabout) to the owner; true then.
+    bool requestCommonPage(int row) const;
     // A page request (Mhelp, Mnews, Mabout) with the screen's own address, so
     // the page screen is owned by this one.
     template <class PageRequest>

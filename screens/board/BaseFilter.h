@@ -3,14 +3,13 @@
 // through its chooser, and the search that sends the board the key, the
 // texts and the club flag.
 
+#include "screens/board/ChooserPanel.h"
 #include "screens/board/GameChooser.h"
 #include "screens/board/ProposerChooser.h"
 #include "screens/board/SearchKey.h"
 #include "screens/board/SkillChooser.h"
 #include "screens/board/TimeChooser.h"
-#include "shell/ChildSlot.h"
 #include "shell/MessageTable.h"
-#include "shell/Screen.h"
 
 #include <cstdint>
 
@@ -25,11 +24,10 @@ class Mfilter_time_ok;
 class Mmouse_lup;
 class Mshow;
 
-class BaseFilter : public Screen {
+class BaseFilter : public ChooserPanel<FilterGame, FilterProposer, FilterSkill, FilterTime> {
 public:
     BaseFilter(Address owner, const char* game, const char* proposer, const char* time,
                const char* skill, std::int32_t clubFlag);
-    ~BaseFilter() override;
 
     const SearchKey& filter() const { return key_; }
 
@@ -37,7 +35,7 @@ protected:
     int handle(Message* m) override;
 
 private:
-    void show(Mshow&);
+    void show(Mshow&) { showPanel(); }
     void release(Mmouse_lup&);
     void search();
     void gameChosen(Mfilter_game_ok& m);
@@ -50,9 +48,5 @@ private:
     void timeCancelled(Mfilter_time_cancel&) { time_.close(); }
 
     static const MessageRow<BaseFilter> kMessages[];
-    ChildSlot<FilterGame> game_;
-    ChildSlot<FilterProposer> proposer_;
-    ChildSlot<FilterSkill> skill_;
-    ChildSlot<FilterTime> time_;
     SearchKey key_;
 };

@@ -2,6 +2,7 @@
 
 #include "framework/Messages.h"
 #include "screens/board/ClubsHook.h"
+#include "screens/board/FilterPanel.h"
 #include "screens/board/SearchKey.h"
 #include "screens/board/ServiceClock.h"
 #include "shell/Globals.h"
@@ -15,27 +16,18 @@ enum Row {
     Background,
     Competitions,
     Diary,
-    Refresh,
-    Locker,
-    Cv,
     Edit,
     Propose,
-    Up,
-    Down,
     Received,
     Accepted,
-    GameText,
-    ProposerText,
-    TimeText,
-    SkillText,
-    Total,
     ConnectClock,
     ServiceClock,
     Help,
     News,
     Quit,
     Parl,
-    kFirstColumn
+    kTexts,
+    kList = kTexts + kPanelItems
 };
 
 // The clock fields are 84 pixels wide, not 75, so their 14 and 13 characters
@@ -44,20 +36,10 @@ const WidgetRow kRows[] = {
     ground("noticbo", 0, 0),
     button("bclcomup", Rect(277, 361, 150, 22), "bclcomup"),
     button("bdiarup", Rect(303, 393, 99, 22), "bdiarup"),
-    button("brefrup", Rect(318, 299, 99, 22), "brefrup"),
-    button("locker", Rect(209, 299, 99, 22), "blockup"),
-    button("cv", Rect(427, 299, 99, 22), "bplacvup"),
     button("beditup", Rect(39, 287, 99, 22), "beditup"),
     button("bpropup", Rect(39, 315, 99, 22), "bpropup"),
-    button("yup", Rect(175, 169, 23, 23), "yup"),
-    button("ydown", Rect(175, 290, 23, 23), "ydown"),
     button("received", Rect(76, 85, 8, 8), "yicon", PanelList::None),
     button("accepted", Rect(76, 98, 8, 8), "yicon", PanelList::None),
-    field("gamef", Rect(23, 168, 130, 13), PanelList::ShownFields),
-    field("propf", Rect(23, 200, 130, 13), PanelList::ShownFields),
-    field("timef", Rect(23, 232, 130, 13), PanelList::ShownFields),
-    field("skillf", Rect(23, 264, 130, 13), PanelList::ShownFields),
-    field("total", Rect(572, 303, 34, 13), PanelList::ShownFields),
     field("connect_timef", Rect(9, 18, 84, 13), PanelList::ShownFields),
     field("server_timef", Rect(9, 45, 84, 13), PanelList::ShownFields),
     common("help", Offer::Active),
@@ -65,6 +47,11 @@ const WidgetRow kRows[] = {
     common("quit", Offer::Active),
     common("parl", Offer::Active),
 };
+static_assert(std::size(kRows) == kTexts);
+
+constexpr int textRow(int i) {
+    return kTexts + i;
+}
 
 } // namespace
 
@@ -96,13 +83,14 @@ Board::Board(Address owner)
                      kFid),
       received_(nullptr), accepted_(nullptr) {
     build(kRows);
-    buildColumns(kFirstColumn, Total);
+    build(kPanelTextRows);
+    buildList(kList, "brefrup");
     received_ = Lamp(button(Received));
     accepted_ = Lamp(button(Accepted));
-    field(GameText)->SetText("ALL");
-    field(ProposerText)->SetText("ANYONE");
-    field(TimeText)->SetText("NOW");
-    field(SkillText)->SetText("1-10");
+    field(textRow(GameItem))->SetText("ALL");
+    field(textRow(ProposerItem))->SetText("ANYONE");
+    field(textRow(TimeItem))->SetText("NOW");
+    field(textRow(SkillItem))->SetText("1-10");
 }
 
 Board::~Board() {
@@ -166,46 +154,24 @@ void Board::greyed(Mgrey& m) {
 }
 
 void Board::release(Mmouse_lup&) {
-    switch (pressed({Quit, Edit, Help, News, Parl, Propose, Refresh, Diary, Locker, Cv,
-                     Competitions, Up, Down})) {
+    int row = pressed({Quit, Edit, Help, News, Parl, Propose, listRow(Refresh), Diary,
+                       listRow(Locker), listRow(Cv), Competitions, listRow(Up), listRow(Down)});
+    if (requestCommonPage(row) || listAction(row)) return;
+    switch (row) {
     case Quit:
         notifySelf<Mcallback>();
         break;
     case Edit:
         notifySelf<Mboard_edit>();
         break;
-    case Help:
-        requestPage<Mhelp>();
-        break;
-    case News:
-        requestPage<Mnews>();
-        break;
-    case Parl:
-        requestPage<Mabout>();
-        break;
     case Propose:
         notifySelf<Mboard_proposal>();
-        break;
-    case Refresh:
-        notifySelf<Mboard_redosearch>();
         break;
     case Diary:
         notifySelf<Mboard_mydiary>();
         break;
-    case Locker:
-        lockIn();
-        break;
-    case Cv:
-        showCv();
-        break;
     case Competitions:
         notifySelf<Mboard_clubs>();
-        break;
-    case Up:
-        scrollColumns(1);
-        break;
-    case Down:
-        scrollColumns(0);
         break;
     default:
         break;
@@ -229,8 +195,9 @@ void Board::callbackEnded(Mcallback_end&) {
 }
 
 void Board::editFilter(Mboard_edit&) {
-    filter_.open(address(), field(GameText)->GetText(), field(ProposerText)->GetText(),
-                 field(TimeText)->GetText(), field(SkillText)->GetText(), clubFlag_);
+    filter_.open(address(), field(textRow(GameItem))->GetText(),
+                 field(textRow(ProposerItem))->GetText(), field(textRow(TimeItem))->GetText(),
+                 field(textRow(SkillItem))->GetText(), clubFlag_);
 }
 
 void Board::filterCancelled(Mbasefilter_cancel&) {
@@ -239,10 +206,10 @@ void Board::filterCancelled(Mbasefilter_cancel&) {
 
 void Board::filterSearched(Mbasefilter_dosearch& m) {
     filter_.close();
-    field(GameText)->SetText(m.text2.text());
-    field(ProposerText)->SetText(m.text3.text());
-    field(TimeText)->SetText(m.text4.text());
-    field(SkillText)->SetText(m.text5.text());
+    field(textRow(GameItem))->SetText(m.text2.text());
+    field(textRow(ProposerItem))->SetText(m.text3.text());
+    field(textRow(TimeItem))->SetText(m.text4.text());
+    field(textRow(SkillItem))->SetText(m.text5.text());
     searchKey_ = m.text1.text();
     clubFlag_ = m.flag;
     postRedo();

@@ -67,15 +67,14 @@ void CallBack::show(Mshow&) {
 }
 
 void CallBack::release(Mmouse_lup&) {
-    if (pressed({Help}) >= 0) {
-        requestPage<Mhelp>();
-    } else if (pressed({Cancel}) >= 0) {
+    // In this order; the do-not-call box is down from its press on.
+    if (requestCommonPage(pressed({Help}))) return;
+    if (pressed({Cancel}) >= 0)
         notify<Mcallback_cancel>();
-    } else if (button(DontCall)->GetState() != kButtonUp) {
+    else if (button(DontCall)->GetState() != kButtonUp)
         notify<Mcallback_end>();
-    } else if (pressed({Ok}) >= 0) {
+    else if (pressed({Ok}) >= 0)
         send();
-    }
 }
 
 void CallBack::send() {

@@ -1,6 +1,7 @@
 #include "screens/board/Chooser.h"
 
 #include "framework/Messages.h"
+#include "ui/ScrollBox.h"
 
 Chooser::Chooser(Address owner, const ScreenOptions& options, const ChooserLook& look)
     : Screen(owner, options) {
@@ -31,24 +32,22 @@ int Chooser::handle(Message* m) {
 
 void Chooser::release() {
     beforeRelease();
-    switch (pressed({Help, News, Parl, Ok, Cancel})) {
-    case Help:
-        requestPage<Mhelp>();
-        break;
-    case News:
-        requestPage<Mnews>();
-        break;
-    case Parl:
-        requestPage<Mabout>();
-        break;
-    case Ok:
+    int row = pressed({Help, News, Parl, Ok, Cancel});
+    if (requestCommonPage(row)) return;
+    if (row == Ok)
         ok();
-        break;
-    case Cancel:
+    else if (row == Cancel)
         cancel();
-        break;
-    default:
+    else
         otherRelease();
-        break;
-    }
+}
+
+void Chooser::scrollOnRelease(int up, int down, int list) {
+    int row = pressed({up, down});
+    if (row >= 0) scrollBox(list)->Scroll(row == up ? 1 : 0);
+}
+
+const char* Chooser::selectedLine(int list) const {
+    ScrollBox* box = scrollBox(list);
+    return box->GetState() >= 0 ? box->GetField(box->GetState()) : nullptr;
 }

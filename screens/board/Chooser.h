@@ -46,6 +46,11 @@ protected:
     // A release that did not act on help, news, logo, OK or Cancel.
     virtual void otherRelease() {}
 
+    // The list's up and down buttons, at a release: one line back or on.
+    void scrollOnRelease(int up, int down, int list);
+    // The text of the list's selected line, or null.
+    const char* selectedLine(int list) const;
+
 private:
     void release();
 };

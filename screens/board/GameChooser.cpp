@@ -36,21 +36,11 @@ void GameChooser::populate(const char* trace) {
 }
 
 const char* GameChooser::selectedGame() const {
-    ScrollBox* list = scrollBox(Games);
-    return list->GetState() >= 0 ? list->GetField(list->GetState()) : nullptr;
+    return selectedLine(Games);
 }
 
 void GameChooser::otherRelease() {
-    switch (pressed({ListUp, ListDown})) {
-    case ListUp:
-        scrollBox(Games)->Scroll(1);
-        break;
-    case ListDown:
-        scrollBox(Games)->Scroll(0);
-        break;
-    default:
-        break;
-    }
+    scrollOnRelease(ListUp, ListDown, Games);
 }
 
 NewGame::NewGame(Address owner)

@@ -8,39 +8,19 @@
 
 namespace {
 
-enum Row {
-    Picture,
-    Redo,
-    Locker,
-    Cv,
-    Notice,
-    MyDetails,
-    Up,
-    Down,
-    Total,
-    Help,
-    News,
-    Quit,
-    Parl,
-    kFirstColumn
-};
+enum Row { Picture, Notice, MyDetails, Help, News, Quit, Parl, kList };
 
 const WidgetRow kRows[] = {
     overlay("mydiary", 0, 127),
-    button("redo", Rect(318, 299, 99, 22), "brefrup"),
-    button("locker", Rect(209, 299, 99, 22), "blockup"),
-    button("cv", Rect(427, 299, 99, 22), "bplacvup"),
     button("edit", Rect(39, 287, 99, 22), "bnotiup"),
     button("mydetails", Rect(20, 315, 150, 22), "bchdeup"),
-    button("yup", Rect(175, 169, 23, 23), "yup"),
-    button("ydown", Rect(175, 290, 23, 23), "ydown"),
-    field("total", Rect(572, 303, 34, 13), PanelList::ShownFields),
     common("help", Offer::Active),
     common("news", Offer::Active),
     // The diary cannot quit the program: its quit button is left out.
     common("quit", Offer::Absent),
     common("parl", Offer::Active),
 };
+static_assert(std::size(kRows) == kList);
 
 } // namespace
 
@@ -55,7 +35,7 @@ const MessageRow<MyDiary> MyDiary::kMessages[] = {
 MyDiary::MyDiary(Address owner)
     : ProposalScreen(owner, {.name = "MyDiary", .answers = true}, kFid) {
     build(kRows);
-    buildColumns(kFirstColumn, Total);
+    buildList(kList, "redo");
 }
 
 MyDiary::~MyDiary() {
@@ -87,40 +67,13 @@ void MyDiary::redo(Mmydiary_redosearch&) {
 }
 
 void MyDiary::release(Mmouse_lup&) {
-    switch (pressed({Notice, Redo, MyDetails, Locker, Cv, Help, News, Parl, Up, Down})) {
-    case Notice:
+    int row = pressed({Notice, listRow(Refresh), MyDetails, listRow(Locker), listRow(Cv), Help,
+                       News, Parl, listRow(Up), listRow(Down)});
+    if (requestCommonPage(row) || listAction(row)) return;
+    if (row == Notice)
         notify<Mmydiary_notice>();
-        break;
-    case Redo:
-        postRedo();
-        break;
-    case MyDetails:
+    else if (row == MyDetails)
         notifySelf<Mmydiary_mydetails>();
-        break;
-    case Locker:
-        lockIn();
-        break;
-    case Cv:
-        showCv();
-        break;
-    case Help:
-        requestPage<Mhelp>();
-        break;
-    case News:
-        requestPage<Mnews>();
-        break;
-    case Parl:
-        requestPage<Mabout>();
-        break;
-    case Up:
-        scrollColumns(1);
-        break;
-    case Down:
-        scrollColumns(0);
-        break;
-    default:
-        break;
-    }
 }
 
 void MyDiary::openDetails(Mmydiary_mydetails&) {

@@ -3,13 +3,12 @@
 // the start and the skill range through the four proposal choosers, and the
 // create button that writes the proposal record.
 
+#include "screens/board/ChooserPanel.h"
 #include "screens/board/GameChooser.h"
 #include "screens/board/ProposerChooser.h"
 #include "screens/board/SkillChooser.h"
 #include "screens/board/TimeChooser.h"
-#include "shell/ChildSlot.h"
 #include "shell/MessageTable.h"
-#include "shell/Screen.h"
 
 #include <cstdint>
 #include <string>
@@ -32,16 +31,15 @@ struct proposal;
 // are the leading digits before and after it (0 when none).
 bool parseSkillRange(const char* text, std::int16_t& minimum, std::int16_t& maximum);
 
-class NewProposal : public Screen {
+class NewProposal : public ChooserPanel<NewGame, NewProposer, NewSkill, NewTime> {
 public:
     explicit NewProposal(Address owner);
-    ~NewProposal() override;
 
 protected:
     int handle(Message* m) override;
 
 private:
-    void show(Mshow&);
+    void show(Mshow&) { showPanel(); }
     void release(Mmouse_lup&);
     void create(Mnewproposal_create&);
     void created(Acreate&);
@@ -55,10 +53,6 @@ private:
     void timeCancelled(Mnew_time_cancel&) { time_.close(); }
 
     static const MessageRow<NewProposal> kMessages[];
-    ChildSlot<NewGame> game_;
-    ChildSlot<NewProposer> proposer_;
-    ChildSlot<NewSkill> skill_;
-    ChildSlot<NewTime> time_;
     std::string club_;
     std::string opponent_;
     std::int32_t number_ = 0;

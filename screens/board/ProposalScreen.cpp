@@ -3,6 +3,7 @@
 #include "framework/Messages.h"
 #include "framework/RecordHandle.h"
 #include "screens/board/PlayerCV.h"
+#include "screens/board/SearchKey.h"
 #include "service/ClientApi.h"
 #include "shell/Globals.h"
 #include "shell/Param.h"
@@ -10,6 +11,7 @@
 #include "ui/Field.h"
 #include "ui/ScrollBox.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,8 +26,15 @@ constexpr WidgetRow hidden(const char* name) {
     return column(name, Rect(1, 1, 1, 1), FontName::Normal, 0, PanelList::None);
 }
 
-// In the order of ProposalScreen::Column.
-const WidgetRow kColumnRows[] = {
+// In the order of ProposalScreen::ListRow, then ProposalScreen::Column.
+const WidgetRow kListTable[] = {
+    button("brefrup", Rect(318, 299, 99, 22), "brefrup"),
+    button("locker", Rect(209, 299, 99, 22), "blockup"),
+    button("cv", Rect(427, 299, 99, 22), "bplacvup"),
+    button("yup", Rect(175, 169, 23, 23), "yup"),
+    button("ydown", Rect(175, 290, 23, 23), "ydown"),
+    field("total", Rect(572, 303, 34, 13), PanelList::ShownFields),
+
     column("iconsb", Rect(175, 200, 11, 83), FontName::Icon),
     column("gamesb", Rect(188, 199, 115, 83), FontName::Normal, kSelectable),
     column("linesb", Rect(305, 200, 11, 83), FontName::Status),
@@ -36,7 +45,7 @@ const WidgetRow kColumnRows[] = {
     hidden("propid"),
     hidden("gkind"),
 };
-static_assert(std::size(kColumnRows) == ProposalScreen::kColumns);
+static_assert(std::size(kListTable) == ProposalScreen::kListRows);
 
 std::string letter(char c) {
     return c != '\0' ? std::string(1, c) : std::string();
@@ -79,14 +88,38 @@ ProposalScreen::~ProposalScreen() {
     setCursor(kCursorPointer);
 }
 
-void ProposalScreen::buildColumns(int firstRow, int totalRow) {
-    firstColumn_ = firstRow;
-    totalRow_ = totalRow;
-    build(kColumnRows);
+void ProposalScreen::buildList(int firstRow, const char* refreshName) {
+    firstRow_ = firstRow;
+    WidgetRow rows[std::size(kListTable)];
+    std::copy(std::begin(kListTable), std::end(kListTable), rows);
+    rows[Refresh].name = refreshName;
+    build(rows);
 }
 
 ScrollBox* ProposalScreen::column(int c) const {
-    return scrollBox(firstColumn_ + c);
+    return scrollBox(firstRow_ + kListControls + c);
+}
+
+bool ProposalScreen::listAction(int row) {
+    if (row < firstRow_ || row >= firstRow_ + Total) return false;
+    switch (row - firstRow_) {
+    case Refresh:
+        postRedo();
+        break;
+    case Locker:
+        lockIn();
+        break;
+    case Cv:
+        showCv();
+        break;
+    case Up:
+        scrollColumns(1);
+        break;
+    case Down:
+        scrollColumns(0);
+        break;
+    }
+    return true;
 }
 
 int ProposalScreen::handleList(Message* m) {
@@ -112,7 +145,7 @@ void ProposalScreen::scrollColumns(std::uint8_t option) {
 }
 
 void ProposalScreen::setTotal(const char* text) {
-    field(totalRow_)->SetText(text);
+    field(listRow(Total))->SetText(text);
 }
 
 void ProposalScreen::append(const proposal& p) {

@@ -37,6 +37,10 @@ class ProposalScreen : public Screen {
 public:
     // The columns in the order of their rows; the last two are hidden.
     enum Column { Kind, Game, Presence, Proposer, Start, Places, Skill, Id, PlayMode, kColumns };
+    // The controls of the list, which both screens have at the same places;
+    // the columns' rows follow them.
+    enum ListRow { Refresh, Locker, Cv, Up, Down, Total, kListControls };
+    static constexpr int kListRows = int(kListControls) + int(kColumns);
     static constexpr int kVisibleColumns = Id;
     // The object type of the proposal lists.
     static constexpr int kProposals = 14;
@@ -49,19 +53,18 @@ public:
 protected:
     ProposalScreen(Address owner, const ScreenOptions& options, int fid);
 
-    // Builds the columns after the rows the screen has built: `firstRow` is
-    // the number of those rows, `totalRow` its row-count field.
-    void buildColumns(int firstRow, int totalRow);
+    // Builds the list's controls and columns after the rows the screen has
+    // built (`firstRow` of them); `refreshName` names its refresh button.
+    void buildList(int firstRow, const char* refreshName);
+    int listRow(ListRow r) const { return firstRow_ + r; }
+    // The list's buttons: refresh, lock-in, CV and the two arrows; true when
+    // the row was one of them.
+    bool listAction(int row);
     // Opens the list with the search key; a refusal is shown through the
     // owner and the pointer comes back. True when the list is opening.
     bool openSearch();
     void clearColumns();
-    // ScrollBox::Scroll options: 0 one line on, 1 one line back.
-    void scrollColumns(std::uint8_t option);
     void setTotal(const char* text);
-    // The lock-in and CV buttons.
-    void lockIn();
-    void showCv();
     // The rows both screens share; 1 when one took the message.
     int handleList(Message* m);
     // Posts the screen's own refresh message to itself.
@@ -70,6 +73,10 @@ protected:
     std::string searchKey_;
 
 private:
+    // ScrollBox::Scroll options: 0 one line on, 1 one line back.
+    void scrollColumns(std::uint8_t option);
+    void lockIn();
+    void showCv();
     void opened(Aopen& m);
     void next(Anext& m);
     void closed(Aclose& m);
@@ -83,8 +90,7 @@ private:
 
     static const MessageRow<ProposalScreen> kListMessages[];
     int fid_;
-    int firstColumn_ = -1;
-    int totalRow_ = -1;
+    int firstRow_ = -1;
     ChildSlot<PlayerCV> cv_;
     ChildSlot<Screen> lobby_;
 };

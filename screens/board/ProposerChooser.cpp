@@ -65,16 +65,7 @@ void ProposerChooser::beforeRelease() {
 }
 
 void ProposerChooser::otherRelease() {
-    switch (pressed({ListUp, ListDown})) {
-    case ListUp:
-        scrollBox(Clubs)->Scroll(1);
-        break;
-    case ListDown:
-        scrollBox(Clubs)->Scroll(0);
-        break;
-    default:
-        break;
-    }
+    scrollOnRelease(ListUp, ListDown, Clubs);
 }
 
 const char* ProposerChooser::playerText() const {
@@ -82,8 +73,7 @@ const char* ProposerChooser::playerText() const {
 }
 
 const char* ProposerChooser::clubText() const {
-    ScrollBox* list = scrollBox(Clubs);
-    const char* club = list->GetState() >= 0 ? list->GetField(list->GetState()) : nullptr;
+    const char* club = selectedLine(Clubs);
     return club != nullptr ? club : "";
 }
 

@@ -18,6 +18,10 @@ int rangeEndYear(int firstDay, int firstMonth, int secondDay, int secondMonth, i
     return earlier ? year + 1 : year;
 }
 
+std::string skillRange(int minimum, int maximum) {
+    return std::to_string(minimum) + "-" + std::to_string(maximum);
+}
+
 std::string defaultBoardKey(const char* nickname) {
     return std::string(nickname) + ",NOW,1,10,*,*,*";
 }
@@ -71,9 +75,7 @@ std::string SearchKey::chooseProposer(const char* player, const char* club) {
 std::string SearchKey::chooseSkill(std::int32_t minimum, std::int32_t maximum) {
     minSkill = minimum;
     maxSkill = maximum;
-    char text[32];
-    std::snprintf(text, sizeof text, "%d-%d", int(minimum), int(maximum));
-    return text;
+    return skillRange(minimum, maximum);
 }
 
 std::string SearchKey::chooseTime(bool now, bool today, int firstDay, int firstMonth, int secondDay,

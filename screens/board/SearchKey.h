@@ -14,6 +14,8 @@ std::string filterDate(int day, int month, int yearSince1900);
 // The year of a range's end: the next one when the end lies before the start
 // in the calendar (an end on the start's day stays in its year).
 int rangeEndYear(int firstDay, int firstMonth, int secondDay, int secondMonth, int year);
+// "min-max", as the board, the form and the composer show a skill range.
+std::string skillRange(int minimum, int maximum);
 // The key of the board before any search, and the key of the diary.
 std::string defaultBoardKey(const char* nickname);
 std::string diaryKey(const char* nickname);

@@ -3,9 +3,9 @@
 // to a scripted service that records every request: the test answers them
 // through the service, or on router "A" as the API would.
 
+#include "ApiFixture.h"
 #include "GoldenImage.h"
 #include "ScreenRig.h"
-#include "ScriptedService.h"
 
 #include "framework/LoopbackRouter.h"
 #include "framework/Messages.h"
@@ -87,17 +87,11 @@ private:
     Port port_;
 };
 
-class BoardFixture : public ::testing::Test {
+class BoardFixture : public ApiTest {
 protected:
     void SetUp() override {
-        apiState.clear(~0u);
-        apiErrorText = nullptr;
-        gameMode = 0;
-        ASSERT_EQ(pxInit(), 0);
-        provider = std::make_unique<TestProvider>(service);
-        ASSERT_EQ(CommStack::bind(provider.get()), nullptr);
-        ASSERT_EQ(pxConnect(), 0);
-        ASSERT_EQ(pxLogin("JOE", "X", nullptr), 0);
+        ApiTest::SetUp();
+        login("JOE");
         releaseBrowsers();
         connectionLost = serviceUnavailable = 0;
         theParam = new Param();
@@ -116,12 +110,7 @@ protected:
     void TearDown() override {
         closeScreens();
         api.reset();
-        service.onRequest = nullptr;
-        pxExit();
-        releaseBrowsers();
-        CommStack::bind(nullptr);
-        apiState.clear(~0u);
-        gameMode = 0;
+        ApiTest::TearDown();
         delete theParam;
         theParam = nullptr;
         connectionLost = serviceUnavailable = 0;
@@ -223,8 +212,6 @@ protected:
     }
 
     ScreenRig rig;
-    ScriptedService service;
-    std::unique_ptr<TestProvider> provider;
     std::unique_ptr<ApiStandIn> api;
 
 private:

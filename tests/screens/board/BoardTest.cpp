@@ -175,7 +175,7 @@ TEST_F(BoardTest, ARefusedFirstSearchBringsThePointerBack) {
 TEST_F(BoardTest, ClocksRunOnTheWholeSecondClock) {
     setenv("TZ", "UTC", 1);
     tzset();
-    platform::FakeClock clock(1000000);
+    clock.set(1000000);
     theParam->localClockAtLogin = 1000000;
     // The service's clock at the login: 2025-06-20 14:03:05 UTC.
     theParam->serviceClockAtLogin = 1750428185;
@@ -343,8 +343,7 @@ TEST_F(BoardTest, AFilterSearchTakesTheFormsTextsAndKey) {
 TEST_F(BoardTest, TheTickReachesTheBoardThroughAChildScreen) {
     setenv("TZ", "UTC", 1);
     tzset();
-    platform::FakeClock clock(5000);
-    theParam->localClockAtLogin = 5000 - 7200;
+    theParam->localClockAtLogin = clock.now() - 7200;
     openWithTwoRows();
     rig.play(clickRow(330, 0) + kClickCv);
     Mtime tick;
