@@ -49,6 +49,8 @@ public:
 
     ScrollBox* column(int c) const;
     const std::string& searchKey() const { return searchKey_; }
+    // The open CV, or null.
+    PlayerCV* playerCv() const { return cv_.get(); }
 
 protected:
     ProposalScreen(Address owner, const ScreenOptions& options, int fid);

@@ -6,6 +6,7 @@
 #include "ApiFixture.h"
 #include "GoldenImage.h"
 #include "ScreenRig.h"
+#include "Widgets.h"
 
 #include "framework/LoopbackRouter.h"
 #include "framework/Messages.h"
@@ -33,48 +34,6 @@
 #include <map>
 #include <memory>
 #include <string>
-
-// A screen's widgets by name, from whichever of its panel lists holds them.
-inline Field* fieldNamed(Panel& p, const char* name) {
-    for (Field* f : p.fields)
-        if (std::strcmp(f->name, name) == 0) return f;
-    for (Field* f : p.shownFields)
-        if (std::strcmp(f->name, name) == 0) return f;
-    for (PtrVectorOf<DataEntry>* list : {&p.entries, &p.shownEntries})
-        for (DataEntry* e : *list)
-            if (e->type == DataEntry::kField &&
-                std::strcmp(static_cast<Field*>(e->widget)->name, name) == 0)
-                return static_cast<Field*>(e->widget);
-    for (IntRangeField* r : p.intRangeFields)
-        if (std::strcmp(r->field->name, name) == 0) return r->field;
-    for (MonthConstField* r : p.monthConstFields)
-        if (std::strcmp(r->field->name, name) == 0) return r->field;
-    return nullptr;
-}
-inline std::string textOf(Panel& p, const char* name) {
-    Field* f = fieldNamed(p, name);
-    return f != nullptr ? f->GetText() : "(no field)";
-}
-inline TextBox* textBoxNamed(Panel& p, const char* name) {
-    for (PtrVectorOf<DataEntry>* list : {&p.entries, &p.shownEntries})
-        for (DataEntry* e : *list)
-            if (e->type == DataEntry::kTextBox &&
-                std::strcmp(static_cast<TextBox*>(e->widget)->name, name) == 0)
-                return static_cast<TextBox*>(e->widget);
-    for (TextBox* t : p.textBoxes)
-        if (std::strcmp(t->name, name) == 0) return t;
-    return nullptr;
-}
-inline ScrollBox* listNamed(Panel& p, const char* name) {
-    for (ScrollBox* b : p.scrollBoxes)
-        if (std::strcmp(b->name, name) == 0) return b;
-    return nullptr;
-}
-inline Button* buttonNamed(PtrVectorOf<Button>& list, const char* name) {
-    for (Button* b : list)
-        if (std::strcmp(b->name, name) == 0) return b;
-    return nullptr;
-}
 
 // Sends on "A" without a destination, so the newest screen gets it.
 class ApiStandIn : public Process {

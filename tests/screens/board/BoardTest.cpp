@@ -105,6 +105,23 @@ TEST_F(BoardTest, ListsTheProposalsOfItsFirstSearch) {
     expectMatchesGolden(rig.shot("board"), "tests/screens/board/golden/board.png");
 }
 
+TEST_F(BoardTest, TheArrowsScrollTheVisibleColumnsTogether) {
+    open();
+    std::vector<proposal*> rows;
+    for (int i = 0; i < 9; ++i)
+        rows.push_back(&offer(i + 1, "BOB", "RACER"));
+    Aopen opened(Board::kFid, 1, 0);
+    answer(opened);
+    for (proposal* p : rows)
+        deliver(Board::kFid, *p);
+    play("click 186 301\nclick 186 301\n");
+    for (int c = 0; c < ProposalScreen::kVisibleColumns; ++c)
+        EXPECT_EQ(board->column(c)->top, 2) << "column " << c;
+    play("click 186 180\n");
+    for (int c = 0; c < ProposalScreen::kVisibleColumns; ++c)
+        EXPECT_EQ(board->column(c)->top, 1) << "column " << c;
+}
+
 TEST_F(BoardTest, KindLetters) {
     proposal p{};
     EXPECT_STREQ(proposalKind(p), "F");
