@@ -1,20 +1,25 @@
-// The board's screens against the matchmaker program, headless, in a client
-// process of their own: the seeded proposals, a filter that narrows them, a
-// proposal composed and then found on the board and in the diary, a CV, and a
-// quit with a call-back request. Screenshots go to <build>/shots/e2e_*.png.
+// The logged-in phase against the matchmaker program, headless, in a client
+// process of its own: the welcome page, the seeded proposals on the board, a
+// filter that narrows them, a proposal composed and then found on the board
+// and in the diary, a CV, and a quit with a call-back request. Screenshots go
+// to <build>/shots/e2e_*.png.
 
 #include "MatchmakerRun.h"
+#include "PageViewerSetup.h"
 #include "ScreenRig.h"
 #include "Widgets.h"
 
 #include "framework/Messages.h"
+#include "html/Html.h"
 #include "platform/core/Clock.h"
 #include "screens/board/BaseFilter.h"
 #include "screens/board/Board.h"
 #include "screens/board/CallBack.h"
 #include "screens/board/MyDiary.h"
 #include "screens/board/NewProposal.h"
+#include "screens/board/NoticeBoard.h"
 #include "screens/board/PlayerCV.h"
+#include "screens/board/Welcome.h"
 #include "service/ApiState.h"
 #include "service/Browser.h"
 #include "service/ClientApi.h"
@@ -112,7 +117,18 @@ void boardSession(ClientSide& side) {
     for (const char* g : {"CHESS", "GOLF", "RACER"})
         appendGame(theParam->games, new GameEntry(g, "C:\\GAMES\\X"));
 
-    auto board = std::make_unique<Board>(s.rig.owner().address());
+    fillPageViewerResources();
+    auto phase = std::make_unique<NoticeBoard>(s.rig.owner().address());
+    s.until(
+        [&] {
+            return phase->welcome() != nullptr &&
+                   phase->welcome()->viewer()->shownPage() != nullptr;
+        },
+        "the welcome page shows");
+    s.shot("welcome");
+    s.play(click(357, 432)); // the viewer's exit
+    s.until([&] { return phase->board() != nullptr; }, "the board opens");
+    Board* board = phase->board();
     ScrollBox* games = board->column(Board::Game);
     ScrollBox* proposers = board->column(Board::Proposer);
     s.until([&] { return listRead(Board::kFid) && games->GetCount() > 0; },
@@ -121,8 +137,6 @@ void boardSession(ClientSide& side) {
                    rowOf(proposers, "DAVE") >= 0,
                "CAROL's, BOB's and DAVE's proposals");
     side.check(rowOf(proposers, "EVE") < 0, "EVE's proposal is for BOB only");
-    Mtime tick;
-    s.rig.owner().send(tick, board->address());
     s.until([&] { return textOf(*board, "server_timef") != ""; }, "the clocks run");
     s.shot("board");
 
@@ -196,10 +210,12 @@ void boardSession(ClientSide& side) {
     s.play(click(471, 252) + click(471, 252) + click(471, 252));
     s.shot("callback");
     s.play(click(440, 311));
-    s.until([&] { return s.rig.owner().count(Mboard_quit::Kind) == 1; },
+    s.until([&] { return s.rig.owner().count(Mnotice_end::Kind) == 1; },
             "the call-back is stored and the board quits");
+    side.check(phase->board() == nullptr, "the board has gone");
     side.check(s.rig.owner().count(Mdisperror::Kind) == 1, "only the proposal's notice shown");
-    board.reset();
+    phase.reset();
+    clearPageViewerResources();
     for (int i = 0; i < 50; ++i)
         s.turn();
     pxDisconnect();

@@ -30,7 +30,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
@@ -61,6 +63,11 @@ protected:
         theParam->serviceHour = 14;
         theParam->serviceMinute = 30;
         theParam->serviceSecond = 7;
+        // The service's clock read 2025-06-20 14:30:07 at the login; times are UTC.
+        theParam->serviceClockAtLogin = 1750429807;
+        theParam->localClockAtLogin = clock.now();
+        setenv("TZ", "UTC", 1);
+        tzset();
         for (const char* g : {"CHESS", "GOLF", "RACER"})
             appendGame(theParam->games, new GameEntry(g, "C:\\GAMES\\X"));
         api = std::make_unique<ApiStandIn>();
@@ -73,6 +80,8 @@ protected:
         delete theParam;
         theParam = nullptr;
         connectionLost = serviceUnavailable = 0;
+        unsetenv("TZ");
+        tzset();
     }
 
     // Each test deletes its screens here, before the API goes.

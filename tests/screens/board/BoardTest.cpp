@@ -190,8 +190,6 @@ TEST_F(BoardTest, ARefusedFirstSearchBringsThePointerBack) {
 }
 
 TEST_F(BoardTest, ClocksRunOnTheWholeSecondClock) {
-    setenv("TZ", "UTC", 1);
-    tzset();
     clock.set(1000000);
     theParam->localClockAtLogin = 1000000;
     // The service's clock at the login: 2025-06-20 14:03:05 UTC.
@@ -211,8 +209,6 @@ TEST_F(BoardTest, ClocksRunOnTheWholeSecondClock) {
     rig.pump();
     EXPECT_EQ(text("connect_timef"), "      1h    0m");
     expectMatchesGolden(rig.shot("board_clocks"), "tests/screens/board/golden/board_clocks.png");
-    unsetenv("TZ");
-    tzset();
 }
 
 TEST_F(BoardTest, TheConnectionWatchQuitsOncePerTick) {
@@ -358,8 +354,6 @@ TEST_F(BoardTest, AFilterSearchTakesTheFormsTextsAndKey) {
 }
 
 TEST_F(BoardTest, TheTickReachesTheBoardThroughAChildScreen) {
-    setenv("TZ", "UTC", 1);
-    tzset();
     theParam->localClockAtLogin = clock.now() - 7200;
     openWithTwoRows();
     rig.play(clickRow(330, 0) + kClickCv);
@@ -368,8 +362,6 @@ TEST_F(BoardTest, TheTickReachesTheBoardThroughAChildScreen) {
     rig.owner().send(tick, Address(0));
     rig.pump();
     EXPECT_EQ(text("connect_timef"), "      2h    0m");
-    unsetenv("TZ");
-    tzset();
 }
 
 } // namespace
