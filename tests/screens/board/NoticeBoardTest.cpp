@@ -152,4 +152,18 @@ TEST_F(NoticeBoardTest, WhatThePhaseDoesNotTakeGoesToItsOwner) {
     EXPECT_THAT(rig.owner().last(Mnotice_end::Kind), HasSubstr(Board::kUnavailable));
 }
 
+TEST_F(NoticeBoardTest, AWelcomePageThatLostItsConnectionStillShowsTheTime) {
+    Welcome page(rig.owner().address());
+    pumpAll(30);
+    EXPECT_EQ(rig.owner().count(Mshow::Kind) + rig.owner().count(Mgrey::Kind), 0);
+    connectionLost = 1;
+    clock.advance(125);
+    Mtime tick;
+    rig.owner().send(tick, page.address());
+    pumpAll();
+    EXPECT_EQ(rig.owner().count(Mwelcome_continue::Kind), 1);
+    EXPECT_EQ(textOf(page, "connect_timef"), "      0h    2m");
+    EXPECT_EQ(textOf(page, "server_timef"), " Jun 20 14:32");
+}
+
 } // namespace
