@@ -15,8 +15,11 @@ inline void fillPageViewerResources() {
     htmlResources.normalFont = displayContext->normalFont;
     htmlResources.highFont = displayContext->highFont;
     htmlResources.hotFont = displayContext->hotFont;
-    htmlResources.bigFont = Font::Load("big", 255);
-    htmlResources.linkFont = Font::Load("norm", 252);
+    // Fonts live as long as the program, as the shell's do.
+    static Font* const big = Font::Load("big", 255);
+    static Font* const link = Font::Load("norm", 252);
+    htmlResources.bigFont = big;
+    htmlResources.linkFont = link;
     htmlResources.textCursor = displayContext->textCursor;
     auto images = [](int entry, BitMap*& up, BitMap*& down) {
         up = (*imageTable)[entry].up;
@@ -29,7 +32,5 @@ inline void fillPageViewerResources() {
 }
 
 inline void clearPageViewerResources() {
-    delete htmlResources.bigFont;
-    delete htmlResources.linkFont;
     htmlResources = HtmlResources{};
 }
