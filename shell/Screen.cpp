@@ -48,7 +48,7 @@ void Screen::setCursor(std::int8_t kind) {
 }
 
 Screen::Screen(Address owner, const ScreenOptions& options) : owner_(owner), options_(options) {
-    traceLine(options_.created != nullptr ? options_.created : options_.name);
+    traceLine(options_.madeTrace != nullptr ? options_.madeTrace : options_.name);
     ports_[0] = std::make_unique<Port>(mouseRouter, this);
     ports_[1] = std::make_unique<Port>(loopbackRouter, this);
     ports_[2] = std::make_unique<Port>(keyboardRouter, this);
@@ -108,7 +108,11 @@ Screen::~Screen() {
         Mrestore restore;
         post(restore);
     }
-    if (options_.traceStop) traceLine((std::string(options_.name) + "::stop()").c_str());
+    // An empty stop trace: the screen's stop writes no line.
+    if (options_.stopTrace == nullptr)
+        traceLine((std::string(options_.name) + "::stop()").c_str());
+    else if (*options_.stopTrace != '\0')
+        traceLine(options_.stopTrace);
     for (std::unique_ptr<Port>& p : ports_)
         p.reset();
 }

@@ -26,18 +26,20 @@ class Message;
 class Overlay;
 class Port;
 
-struct ScreenOptions {
-    const char* name;              // traced as "Name", "~Name" and "Name::stop()"
-    const char* created = nullptr; // traced at construction in place of the name
-    bool traceStop = true;         // false: the stop writes no trace line
-    bool answers = false;          // opens a port on the answer router "A"
-    bool greyOwner = true;         // Mgrey to the owner when made
-    bool showSelf = true;          // Mshow to itself when made
-    bool restoreOwner = true;      // Mrestore to the owner when deleted
-};
-
-// The image table entry whose up picture has the name; null when none.
+// The image table entry whose up picture has the name; null for none.
 ButtonImages* imagesNamed(const char* up);
+
+struct ScreenOptions {
+    const char* name;         // traced as "Name", "~Name" and "Name::stop()"
+    bool answers = false;     // opens a port on the answer router "A"
+    bool greyOwner = true;    // Mgrey to the owner when made
+    bool showSelf = true;     // Mshow to itself when made
+    bool restoreOwner = true; // Mrestore to the owner when deleted
+    // Traced in place of "Name" and "Name::stop()" by the screens whose own
+    // texts differ; an empty stop trace writes no line.
+    const char* madeTrace = nullptr;
+    const char* stopTrace = nullptr;
+};
 
 class Screen : public Panel {
 public:

@@ -30,7 +30,7 @@ const MessageRow<PlayerCV> PlayerCV::kMessages[] = {
 
 PlayerCV::PlayerCV(Address owner, const char* nickname)
     : Screen(owner,
-             {.name = "PlayerCV", .created = "PlayerCV()", .traceStop = false, .answers = true}),
+             {.name = "PlayerCV", .answers = true, .madeTrace = "PlayerCV()", .stopTrace = ""}),
       nickname_(nickname != nullptr ? nickname : "") {
     build(kRows);
 }
