@@ -77,7 +77,8 @@ void MyDiary::release(Mmouse_lup&) {
 }
 
 void MyDiary::openDetails(Mmydiary_mydetails&) {
-    // The details form (mode 1) comes with the login screens.
+    // The details form comes with the login screens: Register(address(), 1)
+    // opens into details_ here.
 }
 
 void MyDiary::detailsEnded(Mregister_end&) {

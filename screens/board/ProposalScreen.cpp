@@ -234,6 +234,22 @@ void ProposalScreen::failed(Merror& m) {
     report(m.text.text(), 1);
 }
 
+ProposalScreen::LobbyRow ProposalScreen::lobbyRow(int row) const {
+    LobbyRow r;
+    auto text = [&](int c) {
+        const char* t = column(c)->GetField(row);
+        return std::string(t != nullptr ? t : "");
+    };
+    r.id = std::atoi(text(Id).c_str());
+    r.game = text(Game);
+    r.proposer = text(Proposer);
+    r.start = text(Start);
+    r.skill = text(Skill);
+    r.isProposer = r.proposer == theParam->currentNickname.text() ? 1 : 0;
+    r.playMode = text(PlayMode);
+    return r;
+}
+
 void ProposalScreen::openLobby(int row) {
     // The list cannot change while the lock-in is out; a row that is gone all
     // the same must not leave the user locked in without a lobby.
@@ -241,5 +257,10 @@ void ProposalScreen::openLobby(int row) {
         awaitAnswer(pxLockout(), 2);
         return;
     }
-    (void)row;
+    LobbyRow r = lobbyRow(row);
+    // The lobby comes with the lobby screens: Candidate(address(), r.id,
+    // r.game, r.proposer, r.start, r.skill, r.isProposer, r.playMode) opens
+    // into lobby_ here. Until then the lock-in is given back at once.
+    (void)r;
+    awaitAnswer(pxLockout(), 2);
 }

@@ -52,6 +52,17 @@ public:
     // The open CV, or null.
     PlayerCV* playerCv() const { return cv_.get(); }
 
+    // What the lobby of a row is opened with: the proposal's id (not the
+    // room's), its texts, and whether the user is its proposer (an exact
+    // match of the nickname).
+    struct LobbyRow {
+        std::int32_t id = 0;
+        std::string game, proposer, start, skill;
+        std::int32_t isProposer = 0;
+        std::string playMode;
+    };
+    LobbyRow lobbyRow(int row) const;
+
 protected:
     ProposalScreen(Address owner, const ScreenOptions& options, int fid);
 

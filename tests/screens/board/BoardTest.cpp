@@ -277,6 +277,24 @@ TEST_F(BoardTest, LockInTakesTheGameColumnAndCvTheProposerColumn) {
     EXPECT_EQ(rig.owner().count(Mboard_quit::Kind), 1);
 }
 
+TEST_F(BoardTest, TheLobbyIsOpenedWithTheSelectedRowAndTheProposalsId) {
+    open();
+    proposal& mine = offer(12, "JOE", "GOLF", "05/07/25 18:00:00");
+    mine.minskill = 2;
+    mine.maxskill = 6;
+    mine.parlomexcompliant = 'M';
+    list(Board::kFid, {&offer(7, "joe", "CHESS"), &mine});
+    ProposalScreen::LobbyRow r = board->lobbyRow(1);
+    EXPECT_EQ(r.id, 12);
+    EXPECT_EQ(r.game, "GOLF");
+    EXPECT_EQ(r.proposer, "JOE");
+    EXPECT_EQ(r.start, "05/07/25 18:00:00");
+    EXPECT_EQ(r.skill, "2-6");
+    EXPECT_EQ(r.isProposer, 1);
+    EXPECT_EQ(r.playMode, "M");
+    EXPECT_EQ(board->lobbyRow(0).isProposer, 0) << "the nickname is compared exactly";
+}
+
 TEST_F(BoardTest, ALockInTheApiRefusesAtOnceLeavesTheBoardLive) {
     openWithTwoRows();
     rig.play(clickRow(200, 0));
