@@ -9,7 +9,9 @@
 //
 // A noisy cell is several transfers with different error patterns, printed as median (min to
 // max); each transfer is long enough that the spread stays small. Both sides are cut off at
-// the same point, and only transfers that completed count.
+// the same point, and only transfers that completed count. The data link's transfers take a
+// few minutes of processor time, several at once; then all of ZMODEM's run at once, each
+// sized for --zmodem-seconds of the real clock: about a quarter of an hour in all.
 
 #include "BenchRun.h"
 #include "GoBackN.h"
@@ -38,7 +40,7 @@ const char usage[] =
     "  --rates R,R,...     bit rates (default 2400,28800,115200)\n"
     "  --rtt-ms MS         round trip of the line (default 100)\n"
     "  --ber B,B,...       bit error rates of the noisy rows (default 1e-5,1e-4)\n"
-    "  --seconds S         clean-line length of the stream on a clean line (default 6)\n"
+    "  --seconds S         how long the stream takes on a clean line (default 6)\n"
     "  --runs N            transfers with different error patterns a noisy cell (default 5)\n"
     "  --envelopes N       envelopes a noisy data-link transfer (default: enough for a\n"
     "                      spread under 5 points)\n"
