@@ -160,6 +160,8 @@ RunResult runZmodem(const LineModel& line, const std::string& data, double cutof
     // sent in vain after an error, it would cost ZMODEM dearly on a noisy line.
     for (int* p : {szIn, szOut, rzIn, rzOut})
         fcntl(p[0], F_SETPIPE_SZ, kPortBuffer);
+    // A program that gives up closes its end: writing to it then fails rather than ending us.
+    signal(SIGPIPE, SIG_IGN);
     std::int64_t start = realUs();
     pid_t sz = spawn({"sz", "-q", "-b", file}, nullptr, szIn[0], szOut[1]);
     pid_t rz = spawn({"rz", "-q", "-b", "-y"}, inbox.c_str(), rzIn[0], rzOut[1]);
@@ -211,7 +213,7 @@ RunResult runZmodem(const LineModel& line, const std::string& data, double cutof
         if (toRz.firstDataUs >= 0 && toRz.lastEofUs > toRz.firstDataUs)
             out.steadySeconds = (toRz.lastEofUs - toRz.firstDataUs) / 1e6;
     } else {
-        note(out, out.timedOut ? "timed out" : "failed");
+        note(out, out.timedOut ? "timed out" : "gave up");
     }
     out.wireBytes = toRz.wire.sent();
     out.flipped = toRz.wire.flipped() + toSz.wire.flipped();
