@@ -66,13 +66,8 @@ bool parseServiceDay(const std::string& text, ServiceDay& out) {
     if (std::sscanf(text.c_str(), "%2d/%2d/%n%4d%n", &day, &month, &yearAt, &year, &consumed) != 3)
         return false;
     if (day < 0 || day > 31 || month < 1 || month > 12 || year < 0) return false;
-    // The client writes two digits: 00-69 are 2000-2069, 70-99 1970-1999.
-    // Longer years are counted from 1900, or are whole years from 1900 on.
-    int digits = consumed - yearAt;
-    if (digits <= 2 && year < 70)
-        year += 100;
-    else if (digits == 4 && year >= 1900)
-        year -= 1900;
+    // The client writes two digits, 00-69 for 2000-2069; longer years count from 1900.
+    if (consumed - yearAt == 2 && text[std::size_t(yearAt)] != ' ' && year < 70) year += 100;
     out = ServiceDay{year, month, day, 0};
     std::string rest = text.substr(std::size_t(consumed));
     if (rest.empty()) return true;

@@ -34,8 +34,8 @@ private:
 };
 
 // The day of a "dd/mm/yy" text, optionally followed by " hh:mm:ss"; false
-// when it is not one. Two-digit years 00-69 are 2000-2069 and 70-99 are
-// 1970-1999; three digits count from 1900; four digits are the year itself.
+// when it is not one. Two digits of year are 00-69 for 2000-2069 and 70-99
+// for 1970-1999, as the client writes them; three or more count from 1900.
 struct ServiceDay {
     int year = 0;  // since 1900
     int month = 0; // 1-12
