@@ -27,13 +27,6 @@
 #include <cstring>
 #include <string>
 
-ButtonImages* imagesNamed(const char* up) {
-    if (up == nullptr || imageTable == nullptr) return nullptr;
-    for (int i = 0; i < ImageTable::kEntries; ++i)
-        if (std::strcmp(ImageTable::names[i][0], up) == 0) return imageTable->entry(i);
-    return nullptr;
-}
-
 namespace {
 
 bool isPress(const Message* m) {
@@ -41,6 +34,18 @@ bool isPress(const Message* m) {
 }
 
 } // namespace
+
+ButtonImages* imagesNamed(const char* up) {
+    if (up == nullptr || imageTable == nullptr) return nullptr;
+    for (int i = 0; i < ImageTable::kEntries; ++i)
+        if (std::strcmp(ImageTable::names[i][0], up) == 0) return imageTable->entry(i);
+    return nullptr;
+}
+
+void Screen::setCursor(std::int8_t kind) {
+    if (displayContext != nullptr && displayContext->display != nullptr)
+        displayContext->display->SetCursor(kind);
+}
 
 Screen::Screen(Address owner, const ScreenOptions& options) : owner_(owner), options_(options) {
     traceLine(options_.madeTrace != nullptr ? options_.madeTrace : options_.name);
@@ -103,10 +108,11 @@ Screen::~Screen() {
         Mrestore restore;
         post(restore);
     }
-    if (options_.stopTrace != nullptr)
-        traceLine(options_.stopTrace);
-    else
+    // An empty stop trace: the screen's stop writes no line.
+    if (options_.stopTrace == nullptr)
         traceLine((std::string(options_.name) + "::stop()").c_str());
+    else if (*options_.stopTrace != '\0')
+        traceLine(options_.stopTrace);
     for (std::unique_ptr<Port>& p : ports_)
         p.reset();
 }
@@ -363,9 +369,18 @@ void Screen::passOn(Message* m) const {
     ports_[1]->sendTo(m, owner_);
 }
 
-void Screen::setCursor(std::int8_t kind) {
-    if (displayContext != nullptr && displayContext->display != nullptr)
-        displayContext->display->SetCursor(kind);
+bool Screen::requestCommonPage(int row) const {
+    if (row < 0 || row >= static_cast<int>(widgets_.size()) || !common_) return false;
+    const void* w = widgets_[static_cast<std::size_t>(row)].widget;
+    if (w == common_->help)
+        requestPage<Mhelp>();
+    else if (w == common_->news)
+        requestPage<Mnews>();
+    else if (w == common_->logo)
+        requestPage<Mabout>();
+    else
+        return false;
+    return true;
 }
 
 void Screen::beginRequest(std::uint8_t state) {
@@ -380,10 +395,13 @@ void Screen::endRequest() {
 }
 
 bool Screen::awaitAnswer(int result, std::uint8_t state) {
-    if (result < 0) {
-        report(apiErrorText != nullptr ? apiErrorText : apiOperationFailed);
-        return false;
-    }
+    if (!sent(result)) return false;
     beginRequest(state);
     return true;
+}
+
+bool Screen::sent(int result) const {
+    if (result >= 0) return true;
+    report(apiErrorText != nullptr ? apiErrorText : apiOperationFailed);
+    return false;
 }

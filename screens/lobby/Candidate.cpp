@@ -2,6 +2,7 @@
 
 #include "framework/Messages.h"
 #include "framework/RecordHandle.h"
+#include "screens/board/PlayerCV.h"
 #include "screens/lobby/CandidateLayout.h"
 #include "screens/lobby/CandidateStatus.h"
 #include "screens/lobby/LobbyApi.h"
@@ -85,6 +86,7 @@ Candidate::Candidate(Address owner, std::int32_t proposalId, const char* game, c
 
 Candidate::~Candidate() {
     paramBox_.close();
+    playerCv_.close();
     cover_.reset();
     for (int fid : {kRoomFid, kOfferFid, kParameterFid})
         lobbyApi.fileClose(fid);

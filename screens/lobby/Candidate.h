@@ -52,6 +52,7 @@ class Mplayercv_ok;
 class Mshow;
 class Overlay;
 class ParamBox;
+class PlayerCV;
 
 class Candidate : public Screen {
 public:
@@ -166,4 +167,5 @@ private:
 
     std::unique_ptr<Overlay> cover_; // the black screen while a game runs
     ChildSlot<ParamBox> paramBox_;
+    ChildSlot<PlayerCV> playerCv_;
 };

@@ -4,6 +4,7 @@
 #include "screens/lobby/Candidate.h"
 
 #include "framework/Messages.h"
+#include "screens/board/PlayerCV.h"
 #include "screens/lobby/CandidateLayout.h"
 #include "screens/lobby/LobbyApi.h"
 #include "screens/lobby/ParamBox.h"
@@ -84,7 +85,10 @@ void Candidate::act(int row) {
         break;
     }
     case CvButton:
-        if (selectedPlayer() == nullptr) report("Select a Player");
+        if (const char* nickname = selectedPlayer())
+            playerCv_.open(address(), nickname);
+        else
+            report("Select a Player");
         break;
     case ChallengeButton:
         writeOffer('\0', ownNickname(), lobbyApi.create, ChallengeRequest);
@@ -260,4 +264,6 @@ void Candidate::parameterDropped(Mparambox_cancel&) {
     paramBox_.close();
 }
 
-void Candidate::cvDone(Mplayercv_ok&) {}
+void Candidate::cvDone(Mplayercv_ok&) {
+    playerCv_.close();
+}

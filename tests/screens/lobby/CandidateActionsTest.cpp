@@ -255,6 +255,18 @@ TEST_F(Actions, ARequestThatCannotLeaveIsShownAtOnce) {
     EXPECT_EQ(rig.owner().count(Mcandidate_notice::Kind), 1);
 }
 
+TEST_F(Actions, TheCvOfTheSelectedPlayer) {
+    openWithRoom(false);
+    play(playerRow(0) + kCv);
+    // (Without a service the CV's own request is refused; that is the CV's.)
+    EXPECT_EQ(lastError().find("Select a Player"), std::string::npos);
+    // The CV is up over the lobby, which is greyed until it goes.
+    EXPECT_EQ(lobby->buttons.at(0)->GetState(), kButtonGrey);
+    Mplayercv_ok done;
+    send(done);
+    EXPECT_EQ(lobby->buttons.at(0)->GetState(), kButtonUp);
+}
+
 TEST_F(Actions, ButtonsThatAskTheOwnerOrScroll) {
     openWithRoom(false);
     for (int i = 0; i < 8; ++i)
