@@ -9,6 +9,9 @@
 #include "framework/Messages.h"
 #include "screens/login/Boot.h"
 #include "screens/login/LoginTexts.h"
+#include "service/ApiState.h"
+#include "service/ClientApi.h"
+#include "service/CommStack.h"
 #include "shell/Error.h"
 #include "shell/Globals.h"
 #include "shell/Param.h"
@@ -162,6 +165,54 @@ TEST_F(BootRuns, EscOnTheNicknameScreenIsTyping) {
     play("key Esc\n");
     EXPECT_EQ(theError->exitRequested(), 0);
     EXPECT_EQ(boot.state(), "nickname");
+}
+
+} // namespace
+
+namespace {
+
+class BootOnline : public LoginTest {
+protected:
+    bool reaches(Boot& boot, const char* state) {
+        return pumpUntil([&] { return boot.state() == state; });
+    }
+    static bool connectionOpen() { return apiState.has(ApiConnected) || CommStack::started(); }
+};
+
+TEST_F(BootOnline, QuitAfterARefusedLoginDisconnects) {
+    online();
+    Boot boot;
+    kBegin(boot);
+    theParam->currentNickname = "ann";
+    theParam->currentPassword = "wrong";
+    kToProgress(boot);
+    ASSERT_TRUE(reaches(boot, "refused+error"));
+    EXPECT_TRUE(connectionOpen());
+    send<Mbadnickname_quit>()(boot);
+    EXPECT_FALSE(connectionOpen());
+    EXPECT_EQ(boot.state(), "nickname+error");
+    std::string log = service_->logWith({"disconnect requested"});
+    EXPECT_NE(log.find("disconnect requested"), std::string::npos) << log;
+}
+
+TEST_F(BootOnline, ACancelWithTheConnectionOpenEndsItSoTheNextTryWorks) {
+    online();
+    ASSERT_EQ(pxConnect(), 0);
+    Boot boot;
+    kBegin(boot);
+    // A cancel during the game registration: the connection is open.
+    send<Mpleasewait_cancel>(String("User Cancelled"))(boot);
+    EXPECT_FALSE(connectionOpen());
+    ASSERT_TRUE(reaches(boot, "nickname+error"));
+    send<Mdisperror_continue>()(boot);
+    theParam->currentNickname = "ann";
+    theParam->currentPassword = "secret";
+    kToProgress(boot);
+    ASSERT_TRUE(pumpUntil([&] { return boot.state() != "progress"; })) << boot.state();
+    EXPECT_TRUE(connectionOpen());
+    std::string log = service_->logWith({"ANN logged in"});
+    EXPECT_NE(log.find("ANN logged in"), std::string::npos) << log;
+    EXPECT_EQ(boot.state().find("nickname"), std::string::npos) << boot.state();
 }
 
 } // namespace

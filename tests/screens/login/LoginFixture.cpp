@@ -112,9 +112,9 @@ bool LoginTest::pumpUntil(const std::function<bool()>& done) {
 void LoginTest::playOnline(const std::string& script) {
     std::string error;
     ASSERT_TRUE(platform::loadInputScriptText(script, &error)) << error;
-    ASSERT_TRUE(pumpUntil(
-        [] { return !platform::inputScriptActive() && platform::keysPending() == 0; }))
-        << "the script did not run to its end";
+    ASSERT_TRUE(pumpUntil([] {
+        return !platform::inputScriptActive() && platform::keysPending() == 0;
+    })) << "the script did not run to its end";
     for (int i = 0; i < 8; ++i) {
         pumpEvents();
         rig_->pump(1);

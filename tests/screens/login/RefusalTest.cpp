@@ -129,8 +129,8 @@ TEST_F(CredentialScreens, ConnectSetsTheCurrentNicknameAndRetrySetsBoth) {
     // The refusal shows at once; the fields hold what was tried.
     EXPECT_NE(rig_->owner().last(Mdisperror::Kind).find("bad password"), std::string::npos);
     play("key Backspace\nkey Backspace\nkey Backspace\ntext \"kim\"\nkey Tab\n"
-               "key End\ntext \"er\"\n" +
-               std::string(kRetry));
+         "key End\ntext \"er\"\n" +
+         std::string(kRetry));
     EXPECT_EQ(rig_->owner().count(Mpx_login::Kind), 1);
     EXPECT_STREQ(theParam->currentNickname.text(), "kim");
     EXPECT_STREQ(theParam->currentPassword.text(), "older");

@@ -39,11 +39,11 @@ TEST_F(RegisterTest, TheRecordCutsEachFieldAndUpperCasesTheCredentials) {
     rig_->pump();
     player blank = form.record();
     EXPECT_EQ(blank.sendmarketing, 'Y');
-    play(typeInto(300, 91, "annabella smithsonian jones") +
-               typeInto(300, 110, "longpassword") + typeInto(300, 129, "Ann") +
-               typeInto(300, 167, std::string(40, 'a')) + typeInto(300, 226, "AB12 3CDXYZ") +
-               typeInto(300, 245, "line one") + "key Enter\ntext \"line two\"\n" +
-               typeInto(300, 300, "0123456789012345678") + "click 477 332\n");
+    play(typeInto(300, 91, "annabella smithsonian jones") + typeInto(300, 110, "longpassword") +
+         typeInto(300, 129, "Ann") + typeInto(300, 167, std::string(40, 'a')) +
+         typeInto(300, 226, "AB12 3CDXYZ") + typeInto(300, 245, "line one") +
+         "key Enter\ntext \"line two\"\n" + typeInto(300, 300, "0123456789012345678") +
+         "click 477 332\n");
     player r = form.record();
     EXPECT_STREQ(r.nickname, "ANNABELLA SMITHSONIA");
     EXPECT_STREQ(r.password, "LONGPASS");
