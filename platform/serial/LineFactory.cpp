@@ -1,5 +1,6 @@
 #include "platform/serial/LineFactory.h"
 
+#include "platform/serial/NoisyLine.h"
 #include "platform/serial/PacedLine.h"
 #include "platform/serial/PtyLine.h"
 #include "platform/serial/TcpLine.h"
@@ -7,12 +8,14 @@
 #include "platform/serial/TtyLine.h"
 #include "platform/serial/VirtualModem.h"
 
+#include <cerrno>
 #include <cstdlib>
 
 namespace platform {
 
-bool parseLineChoice(std::string_view text, LineChoice& choice, std::string& error) {
-    choice = LineChoice{};
+namespace {
+
+bool parseBackEnd(std::string_view text, LineChoice& choice, std::string& error) {
     if (text.empty() || text == "modem") {
         choice.kind = LineChoice::Kind::Modem;
         return true;
@@ -54,6 +57,53 @@ bool parseLineChoice(std::string_view text, LineChoice& choice, std::string& err
     return false;
 }
 
+// ",ber=RATE" and ",seed=N" after the back-end, each at most once, in any order.
+bool parseOptions(std::string_view text, LineChoice& choice, std::string& error) {
+    bool haveRate = false, haveSeed = false;
+    for (bool more = true; more;) {
+        std::size_t comma = text.find(',');
+        std::string option(text.substr(0, comma));
+        more = comma != std::string_view::npos;
+        if (more) text = text.substr(comma + 1);
+        std::size_t eq = option.find('=');
+        std::string key = option.substr(0, eq);
+        std::string value = eq == std::string::npos ? std::string() : option.substr(eq + 1);
+        char* end = nullptr;
+        if (key == "ber" && !haveRate && !value.empty()) {
+            double rate = std::strtod(value.c_str(), &end);
+            if (*end != '\0' || !(rate >= 0 && rate <= 1)) {
+                error = "ber= needs a bit error rate from 0 to 1, such as 1e-5";
+                return false;
+            }
+            choice.bitErrorRate = rate;
+            haveRate = true;
+        } else if (key == "seed" && !haveSeed && !value.empty() && value[0] != '-') {
+            errno = 0;
+            unsigned long long seed = std::strtoull(value.c_str(), &end, 0);
+            if (*end != '\0' || errno == ERANGE) {
+                error = "seed= needs a whole number";
+                return false;
+            }
+            choice.noiseSeed = seed;
+            haveSeed = true;
+        } else {
+            error = "unknown or repeated line option '" + option + "' (ber=RATE, seed=N)";
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool parseLineChoice(std::string_view text, LineChoice& choice, std::string& error) {
+    choice = LineChoice{};
+    std::size_t comma = text.find(',');
+    if (comma == std::string_view::npos) return parseBackEnd(text, choice, error);
+    if (!parseBackEnd(text.substr(0, comma), choice, error)) return false;
+    return parseOptions(text.substr(comma + 1), choice, error);
+}
+
 std::unique_ptr<SerialLine> makeLine(const LineChoice& choice, const std::string& label,
                                      bool paced) {
     std::unique_ptr<SerialLine> line;
@@ -71,6 +121,8 @@ std::unique_ptr<SerialLine> makeLine(const LineChoice& choice, const std::string
         line = std::make_unique<TcpLine>(choice.host, choice.port);
         break;
     }
+    if (choice.bitErrorRate > 0)
+        line = std::make_unique<NoisyLine>(std::move(line), choice.bitErrorRate, choice.noiseSeed);
     if (paced) line = std::make_unique<PacedLine>(std::move(line));
     return line;
 }

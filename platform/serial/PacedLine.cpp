@@ -5,7 +5,7 @@
 namespace platform {
 
 PacedLine::PacedLine(std::unique_ptr<SerialLine> inner, Clock clock)
-    : inner_(std::move(inner)), clock_(std::move(clock)) {
+    : WrappedLine(std::move(inner)), clock_(std::move(clock)) {
     if (!clock_) clock_ = [] { return std::chrono::steady_clock::now(); };
 }
 

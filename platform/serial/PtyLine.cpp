@@ -17,23 +17,32 @@ PtyLine::~PtyLine() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-bool PtyLine::open(std::string& error) {
-    if (fd_ >= 0) return true;
+int openRawPtyMaster(std::string& slaveName) {
     int fd = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    auto failed = [&] {
-        error = label_ + ": pty: " + std::strerror(errno);
-        if (fd >= 0) ::close(fd);
-        return false;
-    };
-    if (fd < 0) return failed();
+    if (fd < 0) return -1;
     char name[128];
-    if (::grantpt(fd) != 0 || ::unlockpt(fd) != 0 || ::ptsname_r(fd, name, sizeof name) != 0)
-        return failed();
-    // The slave is a raw 8-bit line, as a modem cable would be.
+    if (::grantpt(fd) != 0 || ::unlockpt(fd) != 0 || ::ptsname_r(fd, name, sizeof name) != 0) {
+        int err = errno;
+        ::close(fd);
+        errno = err;
+        return -1;
+    }
     termios t{};
     if (::tcgetattr(fd, &t) == 0) {
         ::cfmakeraw(&t);
         ::tcsetattr(fd, TCSANOW, &t);
+    }
+    slaveName = name;
+    return fd;
+}
+
+bool PtyLine::open(std::string& error) {
+    if (fd_ >= 0) return true;
+    std::string name;
+    int fd = openRawPtyMaster(name);
+    if (fd < 0) {
+        error = label_ + ": pty: " + std::strerror(errno);
+        return false;
     }
     fd_ = fd;
     slave_ = name;

@@ -7,6 +7,10 @@
 
 namespace platform {
 
+// A new pseudo-terminal, its line raw 8-bit as a modem cable is: the master's descriptor
+// (non-blocking, closed on exec) with the slave's path in `slaveName`; -1 with errno set.
+int openRawPtyMaster(std::string& slaveName);
+
 class PtyLine : public SerialLine {
 public:
     explicit PtyLine(std::string label);

@@ -1,6 +1,7 @@
 #include "support/LinkServer.h"
 
 #include "comms/BufferedDataLink.h"
+#include "tests/support/LoopbackListener.h"
 
 #include <arpa/inet.h>
 #include <chrono>
@@ -21,15 +22,7 @@ std::int32_t seconds() {
 } // namespace
 
 LinkServer::LinkServer(std::vector<std::string> toSend) : toSend_(std::move(toSend)) {
-    listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::listen(listen_, 1);
-    socklen_t len = sizeof a;
-    ::getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
+    listen_ = listenOnLoopback(port_, 1);
     thread_ = std::thread([this] { run(); });
 }
 

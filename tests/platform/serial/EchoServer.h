@@ -2,6 +2,8 @@
 // A TCP server on 127.0.0.1 and an ephemeral port, run on its own thread for the length of a
 // test: it echoes (or just collects) what each client sends, and can hang up on its clients.
 
+#include "tests/support/LoopbackListener.h"
+
 #include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
@@ -19,15 +21,7 @@
 class EchoServer {
 public:
     explicit EchoServer(bool echo = true) : echo_(echo) {
-        listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        ::listen(listen_, 8);
-        socklen_t len = sizeof a;
-        ::getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len);
-        port_ = ntohs(a.sin_port);
+        listen_ = listenOnLoopback(port_);
         ::pipe2(wake_, O_CLOEXEC);
         thread_ = std::thread([this] { run(); });
     }
@@ -63,15 +57,9 @@ public:
 
     // A port on 127.0.0.1 where nothing listens.
     static std::uint16_t closedPort() {
-        int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t len = sizeof a;
-        ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-        ::close(s);
-        return ntohs(a.sin_port);
+        std::uint16_t port = 0;
+        ::close(listenOnLoopback(port));
+        return port;
     }
 
 private:

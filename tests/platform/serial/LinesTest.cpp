@@ -15,13 +15,15 @@ namespace {
 
 using Kind = platform::LineChoice::Kind;
 
-TEST(LineChoice, ParsesTheFourFormsAndRefusesTheRest) {
+TEST(LineChoice, ParsesTheFourFormsWithTheirOptionsAndRefusesTheRest) {
     struct Case {
         const char* text;
         bool ok;
         Kind kind;
         const char* a;
         const char* b;
+        double rate = 0;
+        std::uint64_t seed = 1;
     };
     const Case cases[] = {
         {"", true, Kind::Modem, "", ""},
@@ -40,6 +42,20 @@ TEST(LineChoice, ParsesTheFourFormsAndRefusesTheRest) {
         {"tcp:host:7018x", false, Kind::Modem, "", ""},
         {"Modem", false, Kind::Modem, "", ""},
         {"serial", false, Kind::Modem, "", ""},
+        {"modem,ber=1e-5", true, Kind::Modem, "", "", 1e-5},
+        {"pty,ber=0.25,seed=7", true, Kind::Pty, "", "", 0.25, 7},
+        {"tcp:127.0.0.1:7018,seed=0x10,ber=1", true, Kind::Tcp, "127.0.0.1", "7018", 1, 16},
+        {"modem,ber=0", true, Kind::Modem, "", ""},
+        {"modem,ber=2", false, Kind::Modem, "", ""},
+        {"modem,ber=-1e-3", false, Kind::Modem, "", ""},
+        {"modem,ber=nan", false, Kind::Modem, "", ""},
+        {"modem,ber=1e-5x", false, Kind::Modem, "", ""},
+        {"modem,ber=", false, Kind::Modem, "", ""},
+        {"modem,", false, Kind::Modem, "", ""},
+        {"modem,seed=-1", false, Kind::Modem, "", ""},
+        {"modem,ber=1e-5,ber=1e-4", false, Kind::Modem, "", ""},
+        {"modem,noise=1", false, Kind::Modem, "", ""},
+        {"carrier-pigeon,ber=1e-5", false, Kind::Modem, "", ""},
     };
     for (const Case& c : cases) {
         platform::LineChoice choice;
@@ -50,6 +66,8 @@ TEST(LineChoice, ParsesTheFourFormsAndRefusesTheRest) {
             continue;
         }
         EXPECT_EQ(choice.kind, c.kind) << c.text;
+        EXPECT_EQ(choice.bitErrorRate, c.rate) << c.text;
+        EXPECT_EQ(choice.noiseSeed, c.seed) << c.text;
         if (c.kind == Kind::Tty) {
             EXPECT_EQ(choice.path, c.a);
         }

@@ -1,0 +1,4 @@
+#include "html/HtmlResources.h"
+
+HtmlResources htmlResources{};
+Button* navButtons[kNavButtons] = {};
