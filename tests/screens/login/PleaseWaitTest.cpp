@@ -113,3 +113,29 @@ TEST_F(PleaseWaitTest, AFailedConnectNamesItsReason) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PleaseWaitTest, AGameRefusedAtOnceIsShownAndTheRegistrationGoesOn) {
+    // Offline the login fails, and a registration request is refused at once:
+    // no answer will come, so the screen must not wait for one.
+    auto wait = std::make_unique<PleaseWait>(rig_->owner().address(), 1);
+    rig_->pump();
+    EXPECT_EQ(got(Mbadnickname::Kind), 1);
+    Mregister_game next;
+    rig_->owner().send(next, wait->address());
+    rig_->pump();
+    EXPECT_EQ(wait->errorText(), "CHESS: operation failed");
+    play(kContinue);
+    EXPECT_TRUE(wait->errorText().empty());
+    EXPECT_EQ(got(Mpleasewait_ok::Kind), 1);
+}
+
+TEST_F(PleaseWaitTest, KeysGoToTheOwner) {
+    auto wait = std::make_unique<PleaseWait>(rig_->owner().address(), 1);
+    rig_->pump();
+    play("key Esc\n");
+    EXPECT_EQ(got(Mkey::Kind), 1);
+}
+
+} // namespace
