@@ -91,13 +91,6 @@ protected:
     void report(const char* text, std::int32_t level = 1) const;
     // The message, unchanged, to the owner.
     void passOn(Message* m) const;
-    // Mhelp, Mnews or Mabout with this screen's address, to the owner: the
-    // page screen made for it greys and restores this screen.
-    template <class PageRequest>
-    void ask() const {
-        PageRequest request(address().value());
-        post(request);
-    }
 
     // The request state: while it is not 0, presses and releases are dropped
     // and the wait cursor shows.

@@ -52,17 +52,21 @@ void BadNickName::show(Mshow&) {
 
 void BadNickName::release(Mmouse_lup&) {
     switch (pressed({Help, Quit, Logo, Retry, RegisterButton})) {
-    case Help:
-        ask<Mhelp>();
+    case Help: {
+        Mhelp page(address().value());
+        post(page);
         break;
+    }
     case Quit: {
         Mbadnickname_quit quit;
         post(quit);
         break;
     }
-    case Logo:
-        ask<Mabout>();
+    case Logo: {
+        Mabout page(address().value());
+        post(page);
         break;
+    }
     case Retry:
         if (takeCredentials()) {
             Mpx_login login;

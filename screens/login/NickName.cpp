@@ -74,17 +74,21 @@ void NickName::show(Mshow&) {
 
 void NickName::release(Mmouse_lup& m) {
     switch (pressed({Help, Quit, Logo, Connect, SetupButton, Up, Down})) {
-    case Help:
-        ask<Mhelp>();
+    case Help: {
+        Mhelp page(address().value());
+        post(page);
         break;
+    }
     case Quit: {
         Mnickname_quit quit;
         post(quit);
         break;
     }
-    case Logo:
-        ask<Mabout>();
+    case Logo: {
+        Mabout page(address().value());
+        post(page);
         break;
+    }
     case Connect:
         tryConnect();
         break;

@@ -49,12 +49,16 @@ int Password::handle(Message* m) {
 
 void Password::release(Mmouse_lup&) {
     switch (pressed({Help, Logo, Cancel, Continue})) {
-    case Help:
-        ask<Mhelp>();
+    case Help: {
+        Mhelp page(address().value());
+        post(page);
         break;
-    case Logo:
-        ask<Mabout>();
+    }
+    case Logo: {
+        Mabout page(address().value());
+        post(page);
         break;
+    }
     case Cancel: {
         Mpassword_cancel cancel;
         post(cancel);

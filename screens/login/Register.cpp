@@ -212,20 +212,26 @@ void Register::storeCredentials(bool passwordChanged) {
 
 void Register::release(Mmouse_lup&) {
     switch (pressed({Help, Quit, Logo, News, RegisterButton, Save, Cancel})) {
-    case Help:
-        ask<Mhelp>();
+    case Help: {
+        Mhelp page(address().value());
+        post(page);
         break;
+    }
     case Quit: {
         Mregister_quit quit;
         post(quit);
         break;
     }
-    case Logo:
-        ask<Mabout>();
+    case Logo: {
+        Mabout page(address().value());
+        post(page);
         break;
-    case News:
-        ask<Mnews>();
+    }
+    case News: {
+        Mnews page(address().value());
+        post(page);
         break;
+    }
     case RegisterButton: {
         const char* name = field(Name)->GetText();
         if (name[0] == '\0') {
