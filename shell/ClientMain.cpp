@@ -9,6 +9,7 @@
 #include "shell/Break.h"
 #include "shell/Error.h"
 #include "shell/Globals.h"
+#include "shell/InitHtmlResources.h"
 #include "shell/Link.h"
 #include "shell/MainLoop.h"
 #include "shell/Param.h"
@@ -80,6 +81,9 @@ int clientMain(int argc, char** argv, BootFactory createBoot) {
     loopbackRouter = new LoopbackRouter("L", &errors);
     theBoot = createBoot();
     (new ImageTable)->Load();
+    if (initHtmlResources(displayContext->normalFont, displayContext->highFont,
+                          displayContext->hotFont) != nullptr)
+        return kStartFailed;
 
     Mboot_begin begin;
     loopbackRouter->send(&begin);

@@ -27,15 +27,14 @@
 #include <cstring>
 #include <string>
 
-namespace {
-
-// The image table entry whose up picture has the name.
 ButtonImages* imagesNamed(const char* up) {
     if (up == nullptr || imageTable == nullptr) return nullptr;
     for (int i = 0; i < ImageTable::kEntries; ++i)
         if (std::strcmp(ImageTable::names[i][0], up) == 0) return imageTable->entry(i);
     return nullptr;
 }
+
+namespace {
 
 bool isPress(const Message* m) {
     return m->kind() == Mmouse_ldown::Kind || m->kind() == Mmouse_lup::Kind;
@@ -49,7 +48,7 @@ void setCursor(std::int8_t kind) {
 } // namespace
 
 Screen::Screen(Address owner, const ScreenOptions& options) : owner_(owner), options_(options) {
-    traceLine(options_.name);
+    traceLine(options_.madeTrace != nullptr ? options_.madeTrace : options_.name);
     ports_[0] = std::make_unique<Port>(mouseRouter, this);
     ports_[1] = std::make_unique<Port>(loopbackRouter, this);
     ports_[2] = std::make_unique<Port>(keyboardRouter, this);
@@ -109,7 +108,10 @@ Screen::~Screen() {
         Mrestore restore;
         post(restore);
     }
-    traceLine((std::string(options_.name) + "::stop()").c_str());
+    if (options_.stopTrace != nullptr)
+        traceLine(options_.stopTrace);
+    else
+        traceLine((std::string(options_.name) + "::stop()").c_str());
     for (std::unique_ptr<Port>& p : ports_)
         p.reset();
 }

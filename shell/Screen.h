@@ -18,6 +18,7 @@
 #include <vector>
 
 class BitMap;
+struct ButtonImages;
 class Common;
 class Font;
 class Ground;
@@ -25,12 +26,19 @@ class Message;
 class Overlay;
 class Port;
 
+// The image table entry whose up picture has the name; null for none.
+ButtonImages* imagesNamed(const char* up);
+
 struct ScreenOptions {
     const char* name;         // traced as "Name", "~Name" and "Name::stop()"
     bool answers = false;     // opens a port on the answer router "A"
     bool greyOwner = true;    // Mgrey to the owner when made
     bool showSelf = true;     // Mshow to itself when made
     bool restoreOwner = true; // Mrestore to the owner when deleted
+    // Traced in place of "Name" and "Name::stop()" by the screens whose own
+    // texts differ.
+    const char* madeTrace = nullptr;
+    const char* stopTrace = nullptr;
 };
 
 class Screen : public Panel {

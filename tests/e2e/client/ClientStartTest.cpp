@@ -25,6 +25,20 @@ const char kUsage[] = "Usage: client [-h] [-p port] [-s speed] [-a init] [-n pho
 
 void nothing(const ClientFolder&) {}
 
+// The resource file with the pictures of the page viewer's big font renamed
+// out of its way (records: 9 bytes name, flag, u32 sizes, packed bytes).
+void withoutBigFont(const ClientFolder& f) {
+    std::string res = f.read("parlomex.res");
+    for (std::size_t at = 0; at + 18 <= res.size();) {
+        if (res.compare(at, 3, "big") == 0) res[at] = 'q';
+        std::uint32_t packed = 0;
+        for (int i = 3; i >= 0; --i)
+            packed = packed << 8 | static_cast<unsigned char>(res[at + 14 + i]);
+        at += 18 + packed;
+    }
+    f.write("parlomex.res", res);
+}
+
 const StartCase kCases[] = {
     {"no users.ini",
      [](const ClientFolder& f) { f.remove("users.ini"); },
@@ -58,6 +72,7 @@ const StartCase kCases[] = {
      255,
      false,
      nullptr},
+    {"the page viewer's font missing", withoutBigFont, {}, nullptr, nullptr, 255, false, nullptr},
     {"option -h", nothing, {"-h"}, nullptr, nullptr, 1, false, kUsage},
     {"option -h after the serial driver's option",
      nothing,
