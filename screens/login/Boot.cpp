@@ -12,9 +12,12 @@
 #include "service/ApiState.h"
 #include "service/ClientApi.h"
 #include "service/CommStack.h"
+#include "shell/About.h"
 #include "shell/DispError.h"
 #include "shell/Error.h"
 #include "shell/Globals.h"
+#include "shell/Help.h"
+#include "shell/News.h"
 #include "shell/Param.h"
 #include "ui/InputRouters.h"
 #include "ui/Panel.h"
@@ -89,6 +92,9 @@ Boot::~Boot() {
     pleaseWait_.close();
     register_.close();
     password_.close();
+    help_.close();
+    news_.close();
+    about_.close();
     dispError_.close();
 }
 
@@ -104,6 +110,9 @@ std::string Boot::state() const {
                     : badNickName_ ? "refused"
                     : register_    ? "registering"
                                    : "stalled";
+    if (help_) s += "+help";
+    if (news_) s += "+news";
+    if (about_) s += "+about";
     if (dispError_) s += "+error";
     return s;
 }
@@ -219,25 +228,28 @@ void Boot::boardEnded(Mnotice_end& m) {
 }
 
 void Boot::help(Mhelp& m) {
-    (void)m;
-    unwired("Help");
+    help_.open(Address(m.owner));
 }
 
-void Boot::helpLeft(Mhelp_leave&) {}
+void Boot::helpLeft(Mhelp_leave&) {
+    help_.close();
+}
 
 void Boot::news(Mnews& m) {
-    (void)m;
-    unwired("News");
+    news_.open(Address(m.owner));
 }
 
-void Boot::newsLeft(Mnews_leave&) {}
+void Boot::newsLeft(Mnews_leave&) {
+    news_.close();
+}
 
 void Boot::about(Mabout& m) {
-    (void)m;
-    unwired("About");
+    about_.open(Address(m.owner));
 }
 
-void Boot::aboutLeft(Mabout_ok&) {}
+void Boot::aboutLeft(Mabout_ok&) {
+    about_.close();
+}
 
 void Boot::error(Mdisperror& m) {
     dispError_.open(m.text.text(), Address(m.sender), m.level);

@@ -103,6 +103,9 @@ private:
     std::unique_ptr<Port> keyboard_;
     std::unique_ptr<MousePanel> background_;
     ChildSlot<NickName> nickName_;
+    ChildSlot<Help> help_;
+    ChildSlot<News> news_;
+    ChildSlot<About> about_;
     ChildSlot<DispError> dispError_;
     ChildSlot<BadNickName> badNickName_;
     ChildSlot<PleaseWait> pleaseWait_;

@@ -136,10 +136,11 @@ void NickName::tryConnect() {
 }
 
 void NickName::openSetup(Mnickname_setup&) {
-    traceLine("NickName: no Setup screen yet");
+    setup_.open(address());
 }
 
 void NickName::setupSaved(Msetup_save&) {
+    setup_.close();
     pxExit();
     theParam->read();
     theParam->check();
@@ -147,4 +148,6 @@ void NickName::setupSaved(Msetup_save&) {
     pxInit();
 }
 
-void NickName::setupCancelled(Msetup_cancel&) {}
+void NickName::setupCancelled(Msetup_cancel&) {
+    setup_.close();
+}

@@ -4,8 +4,10 @@
 // when it is made, so every login starts from the files as they are now.
 
 #include "framework/String.h"
+#include "shell/ChildSlot.h"
 #include "shell/MessageTable.h"
 #include "shell/Screen.h"
+#include "shell/Setup.h"
 
 class Mkey;
 class Mmouse_lup;
@@ -37,4 +39,5 @@ private:
 
     static const MessageRow<NickName> kMessages[];
     String text_;
+    ChildSlot<Setup> setup_;
 };

@@ -48,9 +48,9 @@ void LoginTest::TearDown() {
 }
 
 void LoginTest::install(const std::vector<std::string>& games, const std::string& users) {
-    std::string ini =
-        "[comms]\n  ip_address=127.0.0.1\n  port=COM1\n  speed=38400\n[modem]\n  init=ATZ\n"
-        "[dial]\n  prefix=\n  number=5550100\n[games]\n";
+    std::string ini = "[comms]\n  ip_address=127.0.0.1\n  port=COM1\n  speed=38400\n"
+                      "[modem]\n  type=\"Virtual modem\"\n  init=ATZ\n"
+                      "[dial]\n  prefix=\n  number=5550100\n[games]\n";
     std::string dat;
     for (const std::string& g : games) {
         ini += "  " + g + "=C:\\GAMES\\" + g + "," + g + ".EXE\n";
@@ -59,6 +59,7 @@ void LoginTest::install(const std::vector<std::string>& games, const std::string
     writeFile("parlomex.ini", ini);
     writeFile("game.dat", dat);
     writeFile("users.ini", users);
+    writeFile("modem.dat", "Virtual modem,ATZ\nGeneric Hayes compatible,AT&F\n");
 }
 
 void LoginTest::writeFile(const std::string& name, const std::string& bytes) {

@@ -179,3 +179,42 @@ TEST(LoginChecks, NamesAndUpperCase) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CredentialScreens, GamesConfiguredInSetupLetTheNicknameConnect) {
+    install({}, readFile("users.ini"));
+    writeFile("game.dat", "CHESS,C:\\GAMES\\CHESS,CHESS.EXE\nTANKS,C:\\GAMES\\TANKS,TANKS.EXE\n");
+    rereadSettings();
+    theParam->currentNickname = "ann";
+    auto nick = std::make_unique<NickName>(rig_->owner().address(), "");
+    rig_->pump();
+    play(kConnect);
+    EXPECT_NE(rig_->owner().last(Mdisperror::Kind).find(kNoGames), std::string::npos);
+    // Setup: the first available game into the configured ones, then save.
+    play("click 353 338\n");
+    rig_->shot("login-setup-from-nickname");
+    play("click 340 62\nclick 335 133\nclick 349 411\n");
+    // The save restarts the client API.
+    apiUp_ = true;
+    EXPECT_NE(readFile("parlomex.ini").find("CHESS="), std::string::npos)
+        << readFile("parlomex.ini");
+    EXPECT_EQ(theParam->games.count(), 1);
+    play(kConnect);
+    EXPECT_EQ(rig_->owner().count(Mnickname_connect::Kind), 1)
+        << rig_->owner().last(Mdisperror::Kind);
+}
+
+TEST_F(CredentialScreens, SetupCancelledChangesNothing) {
+    std::string before = readFile("parlomex.ini");
+    theParam->currentNickname = "ann";
+    auto nick = std::make_unique<NickName>(rig_->owner().address(), "");
+    rig_->pump();
+    play("click 353 338\nclick 349 437\n");
+    EXPECT_EQ(readFile("parlomex.ini"), before);
+    // The nickname screen has the mouse again.
+    play(kConnect);
+    EXPECT_EQ(rig_->owner().count(Mnickname_connect::Kind), 1);
+}
+
+} // namespace
