@@ -222,3 +222,21 @@ TEST_F(BootOnline, ACancelWithTheConnectionOpenEndsItSoTheNextTryWorks) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(BootRuns, HelpAskedForOnAScreenIsShownOverItAndLeavesThroughIt) {
+    Boot boot;
+    kBegin(boot);
+    rig_->pump();
+    play("click 57 424\n");
+    EXPECT_EQ(boot.state(), "nickname+help");
+    rig_->shot("login-help-over-nickname");
+    // Its exit goes to the nickname screen, which passes it up to Boot.
+    play("click 356 432\n");
+    EXPECT_EQ(boot.state(), "nickname");
+    play("click 587 421\n");
+    EXPECT_EQ(boot.state(), "nickname+about");
+}
+
+} // namespace
