@@ -234,6 +234,12 @@ void Bot::react(const NbMessage& nb) {
     switch (nb.type) {
     case Rlockin:
         room_ = nb.u.id;
+        if (room_ == own_) {
+            // Offers made while it was away are taken up now that it is back in its room.
+            for (const offer& o :
+                 service_.store().all<offer>(TableOffer, {Match("proposal", own_)}))
+                if (o.status == 'P') acceptLater(own_, text(o.player));
+        }
         if (room_ == guestOf_ && !offered_) {
             offered_ = true;
             later([this] {
@@ -259,15 +265,9 @@ void Bot::react(const NbMessage& nb) {
     case Roffer: {
         std::string who = text(nb.u.choice.nick);
         std::int32_t pid = nb.u.choice.pid;
-        if (pid != own_ || who == nickname_) return;
-        later([this, pid, who] {
-            offer o{};
-            o.proposal = pid;
-            setText(o.player, who);
-            o.type = 'P';
-            o.status = 'A';
-            requestRecord(Pupdate, TableOffer, &o);
-        });
+        // Choices are made in the room; away, it takes the offer up when it is back.
+        if (pid != own_ || who == nickname_ || room_ != own_) return;
+        acceptLater(pid, who);
         return;
     }
     case Raccept:
@@ -314,6 +314,18 @@ void Bot::react(const NbMessage& nb) {
     default:
         return;
     }
+}
+
+void Bot::acceptLater(std::int32_t pid, const std::string& who) {
+    later([this, pid, who] {
+        if (room_ != pid) return;
+        offer o{};
+        o.proposal = pid;
+        setText(o.player, who);
+        o.type = 'P';
+        o.status = 'A';
+        requestRecord(Pupdate, TableOffer, &o);
+    });
 }
 
 void Bot::enterGame(char) {

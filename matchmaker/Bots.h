@@ -63,6 +63,8 @@ public:
     void deliverAfterLinkReset(Message& m) override { deliver(m); }
     void deliverPaced(Message&) override {}
     void enterGame(char mode) override;
+    // A scripted player's game talks to nobody.
+    void gameBytes(const char*, std::size_t) override {}
 
 private:
     void later(std::function<void()> action, int steps = 1);
@@ -70,6 +72,8 @@ private:
     void request(NbMessage& nb);
     void requestRecord(std::uint8_t op, TableCode table, const void* record);
     void say(const std::string& text);
+    // Accepts the player's offer to its own proposal, a moment later.
+    void acceptLater(std::int32_t pid, const std::string& who);
     void propose();
     void home();
     // Locks out of the room it visited, then goes home.

@@ -146,7 +146,14 @@ void Database::player(ClientSession& s, std::uint8_t op, ::player& rec) {
         if (!service_.store().first(TablePlayer, {Match("nickname", rec.nickname)}, found))
             return refuse(s, op, "Unknown nickname");
         found.password[0] = '\0';
-        return reply(s, op, row, &found);
+        if (s.loggedIn() && s.nickname == text(found.nickname)) return reply(s, op, row, &found);
+        // Anyone else sees what the lists and the CV show: the nickname and the CV (and the
+        // id, which the login sends back).
+        ::player shown{};
+        shown.id = found.id;
+        std::memcpy(shown.nickname, found.nickname, sizeof shown.nickname);
+        std::memcpy(shown.cv, found.cv, sizeof shown.cv);
+        return reply(s, op, row, &shown);
     }
     case Pcreate:
         return registerPlayer(s, rec);

@@ -62,10 +62,12 @@ long dayNumber(const ServiceDay& d) {
 } // namespace
 
 bool parseServiceDay(const std::string& text, ServiceDay& out) {
-    int day, month, year, consumed = 0;
-    if (std::sscanf(text.c_str(), "%2d/%2d/%4d%n", &day, &month, &year, &consumed) != 3)
+    int day, month, year, yearAt = 0, consumed = 0;
+    if (std::sscanf(text.c_str(), "%2d/%2d/%n%4d%n", &day, &month, &yearAt, &year, &consumed) != 3)
         return false;
     if (day < 0 || day > 31 || month < 1 || month > 12 || year < 0) return false;
+    // The client writes two digits, 00-69 for 2000-2069; longer years count from 1900.
+    if (consumed - yearAt == 2 && text[std::size_t(yearAt)] != ' ' && year < 70) year += 100;
     out = ServiceDay{year, month, day, 0};
     std::string rest = text.substr(std::size_t(consumed));
     if (rest.empty()) return true;

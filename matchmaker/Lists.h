@@ -33,8 +33,9 @@ private:
     Service& service_;
 };
 
-// The day of a "dd/mm/yy" text (the year counted from 1900, any number of
-// digits), optionally followed by " hh:mm:ss"; false when it is not one.
+// The day of a "dd/mm/yy" text, optionally followed by " hh:mm:ss"; false
+// when it is not one. Two digits of year are 00-69 for 2000-2069 and 70-99
+// for 1970-1999, as the client writes them; three or more count from 1900.
 struct ServiceDay {
     int year = 0;  // since 1900
     int month = 0; // 1-12

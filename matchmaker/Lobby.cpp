@@ -66,17 +66,35 @@ void Lobby::notify(std::int32_t room, const NbMessage& nb, SessionId except) {
     }
 }
 
+void Lobby::refuse(ClientSession& s, std::uint8_t cmd, const std::string& reason) {
+    const char* name = nbTypeName(cmd);
+    service_.log(s, std::string("refused ") + (name ? name : "a notice") + " from " + s.nickname +
+                        ": " + reason);
+    service_.sendError(s, cmd, reason);
+}
+
 bool Lobby::isProposer(ClientSession& s, std::int32_t pid, std::uint8_t cmd, const char* what) {
     ::proposal p{};
     if (!service_.store().first(TableProposal, {Match("id", pid)}, p)) {
-        service_.sendError(s, cmd, "There is no such proposal");
+        refuse(s, cmd, "There is no such proposal");
         return false;
     }
     if (text(p.player) != s.nickname) {
-        service_.sendError(s, cmd, std::string("Only the proposer can ") + what);
+        refuse(s, cmd, std::string("Only the proposer can ") + what);
         return false;
     }
     return true;
+}
+
+bool Lobby::isMember(ClientSession& s, std::int32_t pid, std::uint8_t cmd) {
+    if (pid && s.room == pid) return true;
+    refuse(s, cmd, "You are not in this room");
+    return false;
+}
+
+bool Lobby::hasOffer(std::int32_t pid, const std::string& nickname) {
+    return service_.store().count(*tableByCode(TableOffer),
+                                  {Match("proposal", pid), Match("player", nickname)}) > 0;
 }
 
 void Lobby::lockin(ClientSession& s, std::int32_t pid) {
@@ -118,7 +136,13 @@ void Lobby::leaveRoom(ClientSession& s, const char* reason) {
     setText(left.u.leave.nick, s.nickname);
     setText(left.u.leave.reason, reason);
     notify(pid, left);
-    if (m.empty()) rooms_.erase(it);
+    std::int32_t match = it->second.match;
+    if (m.empty()) {
+        rooms_.erase(it);
+        matches_.erase(match);
+    } else if (match) {
+        endMatchIfOver(match);
+    }
 }
 
 void Lobby::forget(ClientSession& s) {
@@ -135,10 +159,11 @@ void Lobby::lockout(ClientSession& s, std::int32_t roomId) {
 
 void Lobby::offer(ClientSession& s, std::int32_t pid) {
     ::proposal p{};
-    if (!service_.store().first(TableProposal, {Match("id", pid)}, p)) {
-        service_.log(s, "dropped an offer notice for an unknown proposal");
-        return;
-    }
+    if (!service_.store().first(TableProposal, {Match("id", pid)}, p))
+        return refuse(s, Poffer, "There is no such proposal");
+    if (!isMember(s, pid, Poffer)) return;
+    // The notice follows the offer record the client has written.
+    if (!hasOffer(pid, s.nickname)) return refuse(s, Poffer, "You have not offered to play");
     // The proposer sees it wherever he is (the Board's lamp), the room in its list.
     NbMessage notice = choice(Roffer, pid, s.nickname);
     ClientSession* proposer = service_.sessionOf(text(p.player));
@@ -147,6 +172,7 @@ void Lobby::offer(ClientSession& s, std::int32_t pid) {
 }
 
 void Lobby::retract(ClientSession& s, std::int32_t pid) {
+    if (!isMember(s, pid, Pretract)) return;
     NbMessage reply{};
     reply.type = Rretract;
     reply.u.id = pid;
@@ -157,8 +183,11 @@ void Lobby::retract(ClientSession& s, std::int32_t pid) {
 void Lobby::choose(ClientSession& s, const NbMessage& nb, bool accept) {
     std::uint8_t cmd = accept ? Paccept : Preject;
     std::int32_t pid = nb.u.choice.pid;
-    if (!isProposer(s, pid, cmd, accept ? "accept offers" : "reject offers")) return;
+    if (!isProposer(s, pid, cmd, accept ? "accept offers" : "reject offers") ||
+        !isMember(s, pid, cmd))
+        return;
     std::string nick = text(nb.u.choice.nick);
+    if (!hasOffer(pid, nick)) return refuse(s, cmd, "There is no such offer");
     NbMessage answer = choice(accept ? Raccept : Rreject, pid, nick);
     NbMessage notice = choice(accept ? Lselect : Ldeselect, pid, nick);
     service_.sendNb(s, answer);
@@ -175,7 +204,7 @@ void Lobby::choose(ClientSession& s, const NbMessage& nb, bool accept) {
 }
 
 void Lobby::message(ClientSession& s, const NbMessage& nb) {
-    if (!s.room) return service_.sendError(s, Pmessage, "You are not in a room");
+    if (!s.room) return refuse(s, Pmessage, "You are not in a room");
     NbMessage notice{};
     notice.type = Lmessage;
     // The sender is who the session is, whatever nickname the message names.
@@ -186,12 +215,13 @@ void Lobby::message(ClientSession& s, const NbMessage& nb) {
 
 void Lobby::setParameter(ClientSession& s, const NbMessage& nb) {
     std::int32_t pid = nb.u.param.pid;
-    if (!isProposer(s, pid, Psetparam, "set the parameters")) return;
+    if (!isProposer(s, pid, Psetparam, "set the parameters") || !isMember(s, pid, Psetparam))
+        return;
     ::proposal p{};
     service_.store().first(TableProposal, {Match("id", pid)}, p);
     std::string name = text(nb.u.param.name), value = text(nb.u.param.value);
     if (!service_.catalogue().allows(text(p.game), name, value))
-        return service_.sendError(s, Psetparam, "That value is not allowed");
+        return refuse(s, Psetparam, "That value is not allowed");
     ::parameter row{};
     if (service_.store().first(TableParameter, {Match("proposal", pid), Match("name", name)},
                                row)) {
@@ -234,14 +264,21 @@ void Lobby::start(ClientSession& s, std::int32_t roomId) {
     ::proposal p{};
     Store& store = service_.store();
     store.first(TableProposal, {Match("id", roomId)}, p);
-    if (p.status == 'W') return service_.sendError(s, Pstart, "This proposal has been withdrawn");
-    if (s.room != roomId) return service_.sendError(s, Pstart, "You are not in this room");
+    if (p.status == 'W') return refuse(s, Pstart, "This proposal has been withdrawn");
+    if (!isMember(s, roomId, Pstart)) return;
     ::instance match{};
     match.proposal = roomId;
     match.status = 'S';
     if (store.insert(*tableByCode(TableInstance), &match) == 0)
         return service_.sendError(s, Pstart, "The game could not be started");
-    rooms_[roomId].match = match.id;
+    Room& room = rooms_[roomId];
+    if (room.match) matches_.erase(room.match);
+    room.match = match.id;
+    Game& m = matches_[match.id];
+    m.room = roomId;
+    for (SessionId id : room.members)
+        if (ClientSession* member = service_.session(id))
+            if (statusOf(roomId, member->nickname) == 'A') m.players.insert(member->nickname);
     NbMessage notice{};
     notice.type = Lstart;
     notice.u.match.offer = roomId;
@@ -260,7 +297,19 @@ void Lobby::play(ClientSession& s, std::int32_t roomId, std::int32_t matchId, ch
     if (s.room != roomId || it == rooms_.end())
         return service_.sendError(s, Pplay, "You are not in that room");
     std::int32_t match = it->second.match;
-    if (!match) return service_.sendError(s, Pplay, "The game has not started");
+    auto m = matches_.find(match);
+    if (!match || m == matches_.end())
+        return service_.sendError(s, Pplay, "The game has not started");
+    if (!m->second.players.count(s.nickname)) {
+        // Every lobby asks to play when the game starts; only a game of mode 'A' or 'M' lets
+        // someone join who was not accepted.
+        ::proposal p{};
+        service_.store().first(TableProposal, {Match("id", roomId)}, p);
+        if (p.parlomexcompliant != 'A' && p.parlomexcompliant != 'M')
+            return refuse(s, Pplay, "You are not a player of this game");
+        m->second.players.insert(s.nickname);
+    }
+    m->second.done.erase(s.nickname);
     if (matchId && matchId != match) service_.log(s, "plays the room's current match");
     ::instanceplayer player{};
     player.proposal = roomId;
@@ -272,6 +321,50 @@ void Lobby::play(ClientSession& s, std::int32_t roomId, std::int32_t matchId, ch
     service_.log(s, s.nickname + " plays match " + std::to_string(match) + " in mode " +
                         (mode >= 32 && mode < 127 ? std::string(1, mode) : std::to_string(mode)));
     s.peer->enterGame(mode);
+    // What the others' games wrote before this one began to play.
+    auto waiting = m->second.waiting.find(s.nickname);
+    if (waiting != m->second.waiting.end()) {
+        std::string bytes;
+        bytes.swap(waiting->second);
+        m->second.waiting.erase(waiting);
+        if (mode == 'N') s.peer->gameBytes(bytes.data(), bytes.size());
+    }
+}
+
+void Lobby::relay(ClientSession& s, const char* bytes, std::size_t n) {
+    // Bytes a player who has not begun to play is kept, up to this much.
+    constexpr std::size_t kMostWaiting = 64 * 1024;
+    auto m = matches_.find(s.match);
+    if (m == matches_.end()) return;
+    Game& match = m->second;
+    for (const std::string& nick : match.players) {
+        if (nick == s.nickname || match.done.count(nick)) continue;
+        ClientSession* other = service_.sessionOf(nick);
+        if (other && other->match == s.match) {
+            other->peer->gameBytes(bytes, n);
+        } else if (other && other->room == match.room) {
+            std::string& kept = match.waiting[nick];
+            if (kept.size() + n <= kMostWaiting) {
+                kept.append(bytes, n);
+            } else if (!match.overflowLogged) {
+                match.overflowLogged = true;
+                service_.log(s, "game bytes for " + nick + " dropped: " + nick +
+                                    " has not begun to play");
+            }
+        }
+    }
+}
+
+void Lobby::endMatchIfOver(std::int32_t match) {
+    auto m = matches_.find(match);
+    if (m == matches_.end()) return;
+    for (const std::string& nick : m->second.players) {
+        ClientSession* player = service_.sessionOf(nick);
+        if (!m->second.done.count(nick) && player && player->room == m->second.room) return;
+    }
+    auto room = rooms_.find(m->second.room);
+    if (room != rooms_.end() && room->second.match == match) room->second.match = 0;
+    matches_.erase(m);
 }
 
 void Lobby::returned(ClientSession& s) {
@@ -280,9 +373,13 @@ void Lobby::returned(ClientSession& s) {
     ended.type = Lendplay;
     ended.u.match.matchid = s.match;
     setText(ended.u.match.reason, "Match over");
+    std::int32_t match = s.match;
     s.match = 0;
     service_.sendNb(s, ended);
     service_.log(s, s.nickname + " is back from the game");
+    auto m = matches_.find(match);
+    if (m != matches_.end()) m->second.done.insert(s.nickname);
+    endMatchIfOver(match);
 }
 
 } // namespace matchmaker

@@ -30,6 +30,8 @@ public:
     void leaveRoom(ClientSession& s, const char* reason);
     // The session is gone for good.
     void forget(ClientSession& s);
+    // Bytes the session's game wrote (play mode 'N'): to the other players of its match.
+    void relay(ClientSession& s, const char* bytes, std::size_t n);
 
     // Sessions locked in to a proposal's room, in order of arrival.
     std::vector<SessionId> members(std::int32_t proposal) const;
@@ -41,6 +43,15 @@ private:
     struct Room {
         std::vector<SessionId> members;
         std::int32_t match = 0;
+    };
+    // A started match: the proposer and the players he accepted (in a game others may join,
+    // whoever joins too), and the game bytes kept for a player who has not begun to play.
+    struct Game {
+        std::int32_t room = 0;
+        std::set<std::string> players;
+        std::set<std::string> done; // back from the game
+        std::map<std::string, std::string> waiting;
+        bool overflowLogged = false;
     };
 
     void lockin(ClientSession& s, std::int32_t pid);
@@ -55,12 +66,19 @@ private:
 
     // True when the session is the proposal's proposer; else refuses the request.
     bool isProposer(ClientSession& s, std::int32_t pid, std::uint8_t cmd, const char* what);
+    // True when the session is locked in to the room; else refuses the request.
+    bool isMember(ClientSession& s, std::int32_t pid, std::uint8_t cmd);
+    bool hasOffer(std::int32_t pid, const std::string& nickname);
+    // The error reply to a notice that does not fit the room, with a log line.
+    void refuse(ClientSession& s, std::uint8_t cmd, const std::string& reason);
+    void endMatchIfOver(std::int32_t match);
     // Sends the notice to every member of the room but `except`.
     void notify(std::int32_t room, const NbMessage& nb, SessionId except = 0);
     NbMessage choice(std::uint8_t type, std::int32_t pid, const std::string& nick) const;
 
     Service& service_;
     std::map<std::int32_t, Room> rooms_;
+    std::map<std::int32_t, Game> matches_;
 };
 
 } // namespace matchmaker

@@ -3,18 +3,29 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
+#include <malloc.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <poll.h>
+#include <sys/epoll.h>
 #include <sys/socket.h>
 #include <unistd.h>
-#include <vector>
 
 namespace matchmaker {
 
 namespace {
+
+// Keys of the epoll events that are no connection's; a connection's is its entry.
+constexpr std::uint64_t kListenKey = 0;
+constexpr std::uint64_t kWakeKey = ~std::uint64_t(0);
+// Out of descriptors, the listening socket stays readable: it is left alone this long.
+constexpr auto kAcceptPause = std::chrono::milliseconds(250);
+// Connections taken in one turn, so that a flood of them does not hold up the others.
+constexpr int kAcceptsPerTurn = 64;
+// A connection that held this much output is one whose memory is worth giving back to the
+// system when it goes, at most once a second.
+constexpr std::size_t kLargeOutput = 256 * 1024;
+constexpr auto kTrimEvery = std::chrono::seconds(1);
 
 std::string peerName(const sockaddr_storage& addr) {
     char host[NI_MAXHOST], serv[NI_MAXSERV];
@@ -27,14 +38,29 @@ std::string peerName(const sockaddr_storage& addr) {
 } // namespace
 
 Server::Server(Service& service, PasswordHasher& hasher, ConnectionConfig config)
-    : service_(service), hasher_(hasher), config_(config) {}
+    : service_(service), hasher_(hasher), config_(config) {
+    epollFd_ = epoll_create1(EPOLL_CLOEXEC);
+    if (hasher_.wakeFd() >= 0) watch(hasher_.wakeFd(), kWakeKey, EPOLLIN, EPOLL_CTL_ADD);
+}
 
 Server::~Server() {
     closeAll("server stopped");
     if (listenFd_ >= 0) ::close(listenFd_);
+    if (epollFd_ >= 0) ::close(epollFd_);
+}
+
+bool Server::watch(int fd, std::uint64_t key, std::uint32_t events, int op) {
+    epoll_event e{};
+    e.events = events;
+    e.data.u64 = key;
+    return epoll_ctl(epollFd_, op, fd, &e) == 0;
 }
 
 bool Server::listen(const std::string& host, const std::string& port, std::string& error) {
+    if (epollFd_ < 0) {
+        error = std::string("cannot make the event loop: ") + std::strerror(errno);
+        return false;
+    }
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
@@ -52,7 +78,7 @@ bool Server::listen(const std::string& host, const std::string& port, std::strin
         if (fd < 0) continue;
         int on = 1;
         setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        if (bind(fd, a->ai_addr, a->ai_addrlen) != 0 || ::listen(fd, 128) != 0) {
+        if (bind(fd, a->ai_addr, a->ai_addrlen) != 0 || ::listen(fd, 512) != 0) {
             error = "cannot listen on " + host + ":" + port + ": " + std::strerror(errno);
             ::close(fd);
             continue;
@@ -67,53 +93,159 @@ bool Server::listen(const std::string& host, const std::string& port, std::strin
         break;
     }
     freeaddrinfo(found);
+    if (listenFd_ >= 0 && !watch(listenFd_, kListenKey, EPOLLIN, EPOLL_CTL_ADD)) {
+        error = std::string("cannot watch the listening socket: ") + std::strerror(errno);
+        ::close(listenFd_);
+        listenFd_ = -1;
+    }
     return listenFd_ >= 0;
 }
 
-void Server::accept(Connection::Clock::time_point now) {
-    for (;;) {
+void Server::pauseAccept(Clock::time_point now, int error) {
+    watch(listenFd_, kListenKey, 0, EPOLL_CTL_DEL);
+    acceptPaused_ = true;
+    acceptAgain_ = now + kAcceptPause;
+    if (!limitLogged_)
+        service_.log(0, std::string("cannot accept connections: ") + std::strerror(error) +
+                            "; trying again every " + std::to_string(kAcceptPause.count()) + " ms");
+    limitLogged_ = true;
+}
+
+void Server::accept(Clock::time_point now) {
+    for (int i = 0; i < kAcceptsPerTurn; ++i) {
         sockaddr_storage addr{};
         socklen_t len = sizeof addr;
         int fd = accept4(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len,
                          SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd < 0) return;
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED) continue;
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+                pauseAccept(now, errno);
+            return;
+        }
+        if (limitLogged_) {
+            limitLogged_ = false;
+            service_.log(0, "accepting connections again");
+        }
         int on = 1;
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-        connections_[fd] = std::make_unique<Connection>(service_, fd, peerName(addr), config_, now);
+        auto c = std::make_unique<Connection>(service_, fd, peerName(addr), config_, now,
+                                              static_cast<ConnectionWatcher*>(this));
+        Connection& made = *c;
+        SessionId key = made.session();
+        // Entries stay where they are in the map until erased: the event carries the address.
+        Entry& e = connections_[key];
+        e.connection = std::move(c);
+        e.fd = fd;
+        if (!watch(fd, keyOf(e), EPOLLIN | EPOLLRDHUP, EPOLL_CTL_ADD))
+            made.shutdown("cannot watch the connection");
+        mark(made);
+    }
+}
+
+void Server::changed(Connection& c) {
+    changed_.push_back(&c);
+}
+
+void Server::mark(Connection& c) {
+    if (c.marked) return;
+    c.marked = true;
+    changed_.push_back(&c);
+}
+
+void Server::settle(Connection& c) {
+    auto it = connections_.find(c.session());
+    if (it == connections_.end()) return;
+    Entry& e = it->second;
+    if (c.finished()) {
+        // Its descriptor is closed, and with that out of the epoll set. Its session goes now
+        // (what that tells other connections marks them for this or the next round).
+        c.release();
+        if (c.marked) return; // on the next round's list: deleted then
+        if (e.deadline != Clock::time_point::max()) deadlines_.erase({e.deadline, it->first});
+        if (c.mostPending() > kLargeOutput) trimWanted_ = true;
+        connections_.erase(it);
+        return;
+    }
+    bool writing = c.wantsWrite();
+    if (writing != e.writing &&
+        watch(e.fd, keyOf(e),
+              std::uint32_t(EPOLLIN | EPOLLRDHUP) | (writing ? std::uint32_t(EPOLLOUT) : 0u),
+              EPOLL_CTL_MOD))
+        e.writing = writing;
+    // A timer that is set stays when the next one is later: it does no harm to tick early,
+    // and most turns move the link's timer on by a second.
+    Clock::time_point next = c.nextDeadline();
+    if (next >= e.deadline) return;
+    if (e.deadline != Clock::time_point::max()) deadlines_.erase({e.deadline, it->first});
+    e.deadline = next;
+    deadlines_.insert({e.deadline, it->first});
+}
+
+void Server::settleChanged() {
+    while (!changed_.empty()) {
+        std::vector<Connection*> batch;
+        batch.swap(changed_);
+        for (Connection* c : batch)
+            c->marked = false;
+        // Settling one may change another of the batch (a session that ends leaves its room):
+        // that one waits for the next round, so that it is on one list at a time.
+        for (Connection* c : batch)
+            if (!c->marked) settle(*c);
     }
 }
 
 void Server::runOnce(int maxWaitMs) {
-    using Clock = Connection::Clock;
-    std::vector<pollfd> fds;
-    fds.push_back({listenFd_, POLLIN, 0});
-    fds.push_back({hasher_.wakeFd(), POLLIN, 0});
-    for (auto& [fd, c] : connections_)
-        fds.push_back({fd, short(POLLIN | (c->wantsWrite() ? POLLOUT : 0)), 0});
     Clock::time_point now = Clock::now();
-    auto untilTimer = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::max(service_.nextTimer(), now) - now);
-    int wait = int(std::min<long long>(maxWaitMs, untilTimer.count()));
-    if (hasher_.outstanding() > 0 && hasher_.wakeFd() < 0) wait = 0;
-    int ready = ::poll(fds.data(), fds.size(), wait);
+    Clock::time_point until = now + std::chrono::milliseconds(maxWaitMs);
+    until = std::min(until, service_.nextTimer());
+    if (!deadlines_.empty()) until = std::min(until, deadlines_.begin()->first);
+    if (acceptPaused_) until = std::min(until, acceptAgain_);
+    int wait = int(
+        std::max<long long>(0, std::chrono::ceil<std::chrono::milliseconds>(until - now).count()));
+    if ((hasher_.outstanding() > 0 && hasher_.wakeFd() < 0) || !changed_.empty()) wait = 0;
+
+    epoll_event events[256];
+    int ready = epoll_wait(epollFd_, events, 256, wait);
     now = Clock::now();
     service_.tick(now);
     hasher_.complete();
-    if (ready > 0) {
-        for (std::size_t i = 2; i < fds.size(); ++i) {
-            auto it = connections_.find(fds[i].fd);
-            if (it == connections_.end()) continue;
-            if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) it->second->onReadable(now);
-            if (fds[i].revents & POLLOUT) it->second->onWritable();
+    bool accepting = false;
+    for (int i = 0; i < ready; ++i) {
+        std::uint64_t key = events[i].data.u64;
+        if (key == kListenKey) {
+            accepting = true;
+            continue;
         }
-        if (fds[0].revents & POLLIN) accept(now);
+        if (key == kWakeKey) continue; // complete() has run the answers
+        Connection& c = *reinterpret_cast<Entry*>(std::uintptr_t(key))->connection;
+        if (events[i].events & (EPOLLIN | EPOLLHUP | EPOLLERR | EPOLLRDHUP)) c.onReadable(now);
+        if ((events[i].events & EPOLLOUT) && !c.finished()) c.onWritable();
+        mark(c);
     }
-    for (auto it = connections_.begin(); it != connections_.end();) {
-        it->second->tick(now);
-        if (it->second->finished())
-            it = connections_.erase(it);
-        else
-            ++it;
+    // Connections whose own timer is due.
+    while (!deadlines_.empty() && deadlines_.begin()->first <= now) {
+        auto [at, key] = *deadlines_.begin();
+        deadlines_.erase(deadlines_.begin());
+        auto it = connections_.find(key);
+        if (it == connections_.end()) continue;
+        it->second.deadline = Clock::time_point::max();
+        Connection& c = *it->second.connection;
+        c.tick(now);
+        mark(c);
+    }
+    settleChanged();
+    if (acceptPaused_ && now >= acceptAgain_) {
+        acceptPaused_ = false;
+        watch(listenFd_, kListenKey, EPOLLIN, EPOLL_CTL_ADD);
+        accepting = true;
+    }
+    if (accepting) accept(now);
+    settleChanged();
+    if (trimWanted_ && now - lastTrim_ >= kTrimEvery) {
+        trimWanted_ = false;
+        lastTrim_ = now;
+        malloc_trim(0);
     }
 }
 
@@ -123,9 +255,11 @@ void Server::run() {
 }
 
 void Server::closeAll(const char* why) {
-    for (auto& [fd, c] : connections_)
-        c->shutdown(why);
+    for (auto& [key, e] : connections_)
+        e.connection->shutdown(why);
     connections_.clear();
+    deadlines_.clear();
+    changed_.clear();
 }
 
 } // namespace matchmaker

@@ -8,12 +8,27 @@
 #include "matchmaker/Lobby.h"
 #include "matchmaker/Pages.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 
 namespace matchmaker {
 
 namespace {
+
+// A wrong password is answered after a delay that doubles with every failure of the
+// nickname or of the connection, whichever has more; a quarter of an hour without
+// one forgets a nickname's.
+constexpr auto kFirstLoginDelay = std::chrono::milliseconds(500);
+constexpr auto kMostLoginDelay = std::chrono::milliseconds(30000);
+constexpr auto kForgetFailures = std::chrono::minutes(15);
+
+std::chrono::milliseconds loginDelay(int failures) {
+    auto d = kFirstLoginDelay;
+    for (int i = 1; i < failures && d < kMostLoginDelay; ++i)
+        d *= 2;
+    return std::min(d, kMostLoginDelay);
+}
 
 // A copy of any message, through its own encoding.
 std::unique_ptr<Message> cloneMessage(const Message& m) {
@@ -62,11 +77,20 @@ SessionId Service::openScripted(Peer* peer, const std::string& nickname) {
         if (store_.insert(*tableByCode(TablePlayer), &p) == 0) return 0;
     }
     SessionId id = open(peer, "scripted player " + nickname, true);
-    ClientSession& s = sessions_[id];
-    s.state = SessionState::LoggedIn;
-    s.userId = p.id;
-    s.nickname = nickname;
+    signOn(sessions_[id], p.id, nickname);
     return id;
+}
+
+void Service::signOn(ClientSession& s, std::int32_t userId, const std::string& nickname) {
+    s.state = SessionState::LoggedIn;
+    s.userId = userId;
+    s.nickname = nickname;
+    signedOn_[nickname] = s.id;
+}
+
+void Service::signOff(ClientSession& s) {
+    auto it = signedOn_.find(s.nickname);
+    if (it != signedOn_.end() && it->second == s.id) signedOn_.erase(it);
 }
 
 ClientSession* Service::session(SessionId id) {
@@ -75,9 +99,10 @@ ClientSession* Service::session(SessionId id) {
 }
 
 ClientSession* Service::sessionOf(const std::string& nickname) {
-    for (auto& [id, s] : sessions_)
-        if (s.loggedIn() && s.nickname == nickname) return &s;
-    return nullptr;
+    auto it = signedOn_.find(nickname);
+    if (it == signedOn_.end()) return nullptr;
+    ClientSession* s = session(it->second);
+    return s && s->loggedIn() ? s : nullptr;
 }
 
 void Service::log(const ClientSession& s, const std::string& text) {
@@ -168,6 +193,7 @@ void Service::dispatch(ClientSession& s, Message& m) {
     case Cdisconnect::Kind:
         leave(s, "User disconnected");
         log(s, "disconnect requested");
+        signOff(s);
         s.state = SessionState::Left;
         return;
     case Cplay::Kind: {
@@ -228,6 +254,7 @@ void Service::request(ClientSession& s, const NbMessage& nb) {
         // The client is on its way out and waits for nothing.
         leave(s, "User disconnected");
         if (s.loggedIn()) log(s, s.nickname + " left");
+        signOff(s);
         s.state = SessionState::Left;
         return;
     default:
@@ -288,14 +315,13 @@ void Service::arrive(ClientSession& s, const NbMessage& nb) {
         sendError(s, Parrive, "Unknown nickname");
         return;
     }
-    for (auto& [id, other] : sessions_) {
-        if (id != s.id && other.nickname == nickname &&
-            (other.loggedIn() || other.state == SessionState::LoggingIn)) {
-            wipe(password);
-            log(s, "login as " + nickname + " refused: signed on elsewhere");
-            sendError(s, Parrive, "already signed on elsewhere");
-            return;
-        }
+    // Only a session that has proved its password holds the nickname: a login still being
+    // checked holds nothing, or anyone could keep the owner out by trying one.
+    if (sessionOf(nickname)) {
+        wipe(password);
+        log(s, "login as " + nickname + " refused: signed on elsewhere");
+        sendError(s, Parrive, "already signed on elsewhere");
+        return;
     }
     s.state = SessionState::LoggingIn;
     s.nickname = nickname;
@@ -309,14 +335,17 @@ void Service::finishLogin(SessionId id, const std::string& nickname, bool ok) {
     if (!s || s->state != SessionState::LoggingIn) return;
     player p{};
     if (ok && !store_.first(TablePlayer, {Match("nickname", nickname)}, p)) ok = false;
-    if (!ok) {
+    if (!ok) return refuseLogin(id, nickname);
+    if (sessionOf(nickname)) {
+        // Another login of the nickname was through first.
         s->state = SessionState::Greeted;
         s->nickname.clear();
-        log(*s, "login as " + nickname + " refused: bad password");
-        sendError(*s, Parrive, "bad password");
+        log(*s, "login as " + nickname + " refused: signed on elsewhere");
+        sendError(*s, Parrive, "already signed on elsewhere");
     } else {
-        s->state = SessionState::LoggedIn;
-        s->userId = p.id;
+        signOn(*s, p.id, nickname);
+        loginFailures_.erase(nickname);
+        s->failedLogins = 0;
         NbMessage r{};
         r.type = Rarrived;
         r.u.arrive.id = p.id;
@@ -326,6 +355,32 @@ void Service::finishLogin(SessionId id, const std::string& nickname, bool ok) {
         log(*s, nickname + " logged in");
     }
     runDeferred(*s);
+}
+
+void Service::refuseLogin(SessionId id, const std::string& nickname) {
+    ClientSession& s = *session(id);
+    LoginFailures& f = loginFailures_[nickname];
+    if (now_ - f.last > kForgetFailures) f.count = 0;
+    ++f.count;
+    f.last = now_;
+    ++s.failedLogins;
+    std::chrono::milliseconds delay = loginDelay(std::max(f.count, s.failedLogins));
+    log(s, "login as " + nickname + " refused: bad password (" + std::to_string(f.count) +
+               " for the nickname, " + std::to_string(s.failedLogins) +
+               " on this connection); answered in " + std::to_string(delay.count()) + " ms");
+    // The session stays busy with its login meanwhile: what it sends waits.
+    schedule(delay, [this, id, nickname] {
+        ClientSession* later = session(id);
+        if (!later || later->state != SessionState::LoggingIn) return;
+        later->state = SessionState::Greeted;
+        later->nickname.clear();
+        sendError(*later, Parrive, "bad password");
+        runDeferred(*later);
+    });
+    // Old entries go once there are many.
+    if (loginFailures_.size() > 4096)
+        std::erase_if(loginFailures_,
+                      [this](const auto& e) { return now_ - e.second.last > kForgetFailures; });
 }
 
 void Service::runDeferred(ClientSession& s) {
@@ -349,11 +404,16 @@ void Service::close(SessionId id) {
     leave(*s, "User disconnected");
     lobby_->forget(*s);
     log(id, s->loggedIn() ? s->nickname + " disconnected" : "disconnected");
+    signOff(*s);
     sessions_.erase(id);
 }
 
 void Service::returned(SessionId id) {
     if (ClientSession* s = session(id)) lobby_->returned(*s);
+}
+
+void Service::relay(SessionId id, const char* bytes, std::size_t n) {
+    if (ClientSession* s = session(id)) lobby_->relay(*s, bytes, n);
 }
 
 void Service::schedule(std::chrono::milliseconds delay, std::function<void()> action) {

@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class Message;
@@ -42,7 +43,7 @@ struct ServiceConfig {
 enum class SessionState : std::uint8_t {
     Connected, // nothing received yet
     Greeted,   // login begun: acknowledged and greeted
-    LoggingIn, // the password is being checked
+    LoggingIn, // the password is being checked, or its refusal held back
     LoggedIn,
     Left, // logged out (Cdisconnect); the connection is ending
 };
@@ -59,13 +60,14 @@ struct ClientSession {
     Peer* peer = nullptr;
     SessionState state = SessionState::Connected;
     std::int32_t userId = 0;
-    std::string nickname;  // while logged in
+    std::string nickname;  // while logged in (and while a login of it is checked)
     std::int32_t room = 0; // proposal id of the room it is locked in to
     std::map<std::int32_t, OpenList> lists;
     std::int32_t listSeq = 0;
     std::int32_t match = 0; // the match it was told to play, until it ends
     bool bot = false;
-    bool busy = false; // a password job of its request is running
+    bool busy = false;    // a password job of its request is running
+    int failedLogins = 0; // wrong passwords on this connection
     // What arrived while the password was being checked, handled afterwards.
     std::vector<std::unique_ptr<Message>> deferred;
 
@@ -93,6 +95,8 @@ public:
     void close(SessionId id);
     // The session's client is back from its game.
     void returned(SessionId id);
+    // Bytes the session's game wrote while it owns the line (play mode 'N').
+    void relay(SessionId id, const char* bytes, std::size_t n);
     // Runs the timers that are due; `now` from Clock.
     void tick(Clock::time_point now);
     // When the next timer is due (max() when none).
@@ -104,9 +108,8 @@ public:
 
     // For the parts of the service.
     ClientSession* session(SessionId id);
-    // Logged-in sessions of a nickname (at most one), or null.
+    // The logged-in session of a nickname (there is at most one), or null.
     ClientSession* sessionOf(const std::string& nickname);
-    const std::map<SessionId, ClientSession>& sessions() const { return sessions_; }
     void send(ClientSession& s, Message& m);
     void sendNb(ClientSession& s, const NbMessage& nb);
     void sendPaced(ClientSession& s, Message& m);
@@ -133,6 +136,9 @@ private:
     void request(ClientSession& s, const NbMessage& nb);
     void arrive(ClientSession& s, const NbMessage& nb);
     void finishLogin(SessionId id, const std::string& nickname, bool ok);
+    void refuseLogin(SessionId id, const std::string& nickname);
+    void signOn(ClientSession& s, std::int32_t userId, const std::string& nickname);
+    void signOff(ClientSession& s);
     void leave(ClientSession& s, const char* reason);
 
     Store& store_;
@@ -145,7 +151,15 @@ private:
     std::unique_ptr<Lists> lists_;
     std::unique_ptr<Lobby> lobby_;
     std::unique_ptr<Pages> pages_;
-    std::map<SessionId, ClientSession> sessions_;
+    // Looked up on every message: hashed, so a thousand sessions cost what ten do.
+    std::unordered_map<SessionId, ClientSession> sessions_;
+    std::unordered_map<std::string, SessionId> signedOn_; // logged-in sessions by nickname
+    // Wrong passwords per nickname: each makes the next refusal wait longer.
+    struct LoginFailures {
+        int count = 0;
+        Clock::time_point last{};
+    };
+    std::map<std::string, LoginFailures> loginFailures_;
     SessionId nextId_ = 1;
     Clock::time_point now_ = Clock::now();
     std::multimap<Clock::time_point, std::function<void()>> timers_;

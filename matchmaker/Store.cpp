@@ -154,14 +154,19 @@ sqlite3_stmt* Store::prepare(const std::string& sql) {
 }
 
 bool Store::open(const std::string& path, std::string& error) {
-    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-        SQLITE_OK) {
+    // One thread uses the store: no locking of SQLite's own on every call.
+    if (sqlite3_open_v2(path.c_str(), &db_,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
         error = "cannot open " + path + ": " + (db_ ? sqlite3_errmsg(db_) : "out of memory");
         return false;
     }
     sqlite3_busy_timeout(db_, 2000);
-    // WAL keeps readers and the writer apart; "memory" databases answer "memory".
-    if (!exec("PRAGMA journal_mode=WAL") || !exec("PRAGMA synchronous=NORMAL")) {
+    // WAL keeps readers and the writer apart; "memory" databases answer "memory". The
+    // matchmaker is the only user of its file: holding the lock for good spares every read
+    // its lock and check of the file.
+    if (!exec("PRAGMA locking_mode=EXCLUSIVE") || !exec("PRAGMA journal_mode=WAL") ||
+        !exec("PRAGMA synchronous=NORMAL")) {
         error = lastError_;
         return false;
     }

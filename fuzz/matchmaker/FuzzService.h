@@ -41,6 +41,7 @@ public:
     void deliverAfterLinkReset(Message& m) override { checkSent(m); }
     void deliverPaced(Message& m) override { checkSent(m); }
     void enterGame(char) override {}
+    void gameBytes(const char*, std::size_t) override {}
 };
 
 struct World {

@@ -1,5 +1,7 @@
 // Arbitrary bytes on a connection's line, in pieces: the modem front, the data
-// link, the envelope and the service behind them.
+// link, the envelope and the service behind them. An input that starts with
+// 'N' or 'A' is a line whose client has been told to play in that mode: the
+// link's last words, the game's bytes, the run of 'W' and the link again.
 
 #include "FuzzService.h"
 
@@ -30,8 +32,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto t = Connection::Clock::now();
     {
         Connection c(*w.service, fds[0], "fuzz", ConnectionConfig{}, t);
-        // The first byte of each piece is its length (0: the rest), and time moves between pieces.
         std::size_t at = 0;
+        if (size > 0 && (data[0] == 'N' || data[0] == 'A')) {
+            // Online through a modem of its own, then playing.
+            c.bytesIn("\x10", 1, t);
+            c.enterGame(char(data[0]));
+            at = 1;
+        }
+        // The first byte of each piece is its length (0: the rest), and time moves between pieces.
         while (at < size && !c.finished()) {
             std::size_t n = data[at++];
             if (n == 0 || n > size - at) n = size - at;

@@ -101,7 +101,7 @@ TEST_F(BadInputTest, TextThatLooksLikeSqlIsStoredAsText) {
     player back{};
     ASSERT_TRUE(store.first(TablePlayer, {Match("nickname", "X'); DROP TABLE")}, back));
     EXPECT_STREQ(back.cv, "\" OR 1=1 --");
-    EXPECT_EQ(store.count(*tableByCode(TablePlayer), {}), 6);
+    EXPECT_EQ(store.count(*tableByCode(TablePlayer), {}), 9);
 }
 
 TEST_F(BadInputTest, ANameCannotForgeALogLine) {

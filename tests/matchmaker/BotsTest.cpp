@@ -72,13 +72,7 @@ TEST_F(BotsTest, AProposalOpenToAnyoneGetsAnOfferFromAFreeBot) {
     ASSERT_EQ(bots.start(), 2);
     settle();
     Client& ann = login("ANN", "SECRET");
-    proposal p{};
-    std::strcpy(p.player, "ANN");
-    std::strcpy(p.game, "RACER");
-    std::strcpy(p.start, "NOW");
-    p.minskill = 1;
-    p.maxskill = 10;
-    sendRecord(ann, Pcreate, TableProposal, p);
+    sendRecord(ann, Pcreate, TableProposal, newProposal("ANN", "RACER"));
     std::int32_t pid = ann.only().record<proposal>().id;
     sendId(ann, Plockin, pid);
     std::vector<Reply> got = run(ann, 1500ms);
@@ -105,6 +99,54 @@ TEST_F(BotsTest, AProposalOpenToAnyoneGetsAnOfferFromAFreeBot) {
     for (const Reply& r : got)
         if (r.type() == Lmessage && std::strcmp(r.nb.u.msg.nick, "BOT1") == 0) ++lines;
     EXPECT_EQ(lines, 1);
+}
+
+TEST_F(BotsTest, ABotPlaysAPersonsProposalFromTheOfferToTheGameAndLeaves) {
+    Bots bots(*service, 1, 200ms);
+    ASSERT_EQ(bots.start(), 1);
+    settle();
+    Client& ann = login("ANN", "SECRET");
+    // A game that others may join while it runs.
+    sendRecord(ann, Pcreate, TableProposal, newProposal("ANN", "RACER"));
+    proposal made = ann.only().record<proposal>();
+    ASSERT_EQ(made.parlomexcompliant, 'A');
+    sendId(ann, Plockin, made.id);
+    ASSERT_TRUE(has(run(ann, 1500ms), Roffer, "BOT1"));
+    // ANN accepts as her lobby does: the offer record, then the notice; then she starts.
+    offer o{};
+    o.proposal = made.id;
+    std::strcpy(o.player, "BOT1");
+    o.type = 'P';
+    o.status = 'A';
+    sendRecord(ann, Pupdate, TableOffer, o);
+    ASSERT_EQ(ann.only().type(), Rupdate);
+    sendChoice(ann, Paccept, made.id, "BOT1");
+    ASSERT_TRUE(has(run(ann, 1000ms), Lmessage, "BOT1"));
+    NbMessage start{};
+    start.type = Pstart;
+    start.u.match.offer = made.id;
+    send(ann, start);
+    std::vector<Reply> got = ann.replies();
+    ASSERT_TRUE(has(got, Lstart));
+    std::int32_t match = 0;
+    for (const Reply& r : got)
+        if (r.type() == Lstart) match = r.nb.u.match.matchid;
+    Cplay play(made.id, match, 'A');
+    service->receive(ann.id, play);
+    EXPECT_EQ(ann.games, 1);
+    EXPECT_EQ(ann.gameMode, 'A');
+    got = run(ann, 1000ms);
+    EXPECT_NE(logText.str().find("BOT1 plays match " + std::to_string(match) + " in mode A"),
+              std::string::npos)
+        << logText.str();
+    // Both come back; the bot then leaves the room and goes home.
+    service->returned(ann.id);
+    got = run(ann, 5000ms);
+    EXPECT_TRUE(has(got, Lendplay));
+    EXPECT_TRUE(has(got, Lleft));
+    EXPECT_NE(logText.str().find("BOT1 is back from the game"), std::string::npos);
+    EXPECT_EQ(logText.str().find("refused"), std::string::npos) << logText.str();
+    EXPECT_EQ(service->lobby().members(made.id).size(), 1u);
 }
 
 TEST_F(BotsTest, NobodyLogsInAsABotAndABotNeverTakesAPersonsName) {

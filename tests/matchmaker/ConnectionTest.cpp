@@ -2,103 +2,26 @@
 // driven over the socket, the sequence reset before the greeting, pacing,
 // holding traffic during a game, probes and the client's return.
 
-#include "ServiceFixture.h"
-
-#include "comms/BufferedDataLink.h"
-#include "matchmaker/Connection.h"
-
-#include <fcntl.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "LineFixture.h"
 
 namespace mmtest {
 namespace {
 
-using namespace std::chrono_literals;
-using Clock = Connection::Clock;
-
-class ConnectionTest : public ServiceTest {
+class ConnectionTest : public LineTest {
 protected:
     void SetUp() override {
-        ServiceTest::SetUp();
-        int fds[2];
-        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
-        fcntl(fds[0], F_SETFL, O_NONBLOCK);
-        fcntl(fds[1], F_SETFL, O_NONBLOCK);
-        far = fds[1];
-        t = Clock::now();
-        ConnectionConfig cc;
-        connection = std::make_unique<Connection>(*service, fds[0], "pair", cc, t);
-    }
-    void TearDown() override {
-        connection.reset();
-        close(far);
+        LineTest::SetUp();
+        end = &open();
+        connection = end->connection.get();
+        client = &end->client;
     }
 
-    std::int32_t sec() const {
-        return std::int32_t(
-            std::chrono::duration_cast<std::chrono::seconds>(t.time_since_epoch()).count());
-    }
-    // What the connection wrote to the line since the last look.
-    std::string line() {
-        std::string out;
-        char b[4096];
-        ssize_t n;
-        while ((n = read(far, b, sizeof b)) > 0)
-            out.append(b, std::size_t(n));
-        return out;
-    }
-    void raw(const std::string& bytes) { connection->bytesIn(bytes.data(), bytes.size(), t); }
-    void later(std::chrono::milliseconds ms) {
-        t += ms;
-        service->tick(t);
-        connection->tick(t);
-    }
-    // Feeds the connection's output to the client's link; returns the payloads it received.
-    std::vector<std::string> toClient() {
-        std::string bytes = line();
-        client.feed(bytes.data(), bytes.size(), sec());
-        std::vector<std::string> frames;
-        std::string p;
-        while (client.receive(p))
-            frames.push_back(p);
-        flushClient();
-        return frames;
-    }
-    void flushClient() {
-        std::string out = client.takeOutput();
-        if (!out.empty()) raw(out);
-    }
-    void sendClient(Message& m) {
-        std::string e = encoder.encode(m);
-        ASSERT_EQ(client.send(e.data(), std::int32_t(e.size()), sec()), std::int32_t(e.size()));
-        flushClient();
-    }
-    static int kindOf(const std::string& envelope) {
-        return envelope.size() >= 10 ? (std::uint8_t(envelope[8]) << 8 | std::uint8_t(envelope[9]))
-                                     : -1;
-    }
-    std::vector<int> kinds(const std::vector<std::string>& frames) {
-        std::vector<int> out;
-        for (const std::string& f : frames)
-            out.push_back(kindOf(f));
-        return out;
-    }
-    // Up to the greeting, as a client through its own modem does it.
-    void greet() {
-        Clogin_begin begin(String(""), String(""), String("7"), String(""));
-        sendClient(begin);
-        std::vector<std::string> frames = toClient();
-        ASSERT_EQ(kinds(frames), std::vector<int>{Plogin_ack::Kind});
-        // The client resets its link while it handles the acknowledgement.
-        client.core().resetSequence();
-        later(600ms);
-        frames = toClient();
-        ASSERT_EQ(kinds(frames), std::vector<int>{Phello::Kind});
-        Chello hello;
-        sendClient(hello);
-        toClient();
-    }
+    std::string line() { return end->line(); }
+    void raw(const std::string& bytes) { end->raw(bytes); }
+    std::vector<std::string> toClient() { return end->toClient(); }
+    void flushClient() { end->flushClient(); }
+    void sendClient(Message& m) { end->sendClient(m); }
+    void greet() { end->greet(); }
 
     // ANN on this connection and CAROL, her proposer, start CAROL's proposal; ANN asks to
     // play it in `mode`. CAROL is returned.
@@ -106,25 +29,13 @@ protected:
         Client& carol = login("CAROL", "CHECKMAT");
         std::int32_t pid = proposalOf("CAROL");
         sendId(carol, Plockin, pid);
-        auto request = [&](const NbMessage& nb) {
-            DataBlock block;
-            int n = encodeBlock(nb, block);
-            A2P a(block, n);
-            sendClient(a);
-            settle();
-            later(1ms);
-        };
-        NbMessage arrive{};
-        arrive.type = Parrive;
-        std::strcpy(arrive.u.player.nickname, "ANN");
-        std::strcpy(arrive.u.player.password, "SECRET");
-        request(arrive);
-        toClient();
+        end->loginAs("ANN", "SECRET");
         NbMessage lock{};
         lock.type = Plockin;
         lock.u.id = pid;
-        request(lock);
+        end->request(lock);
         toClient();
+        acceptedOffer(pid, "ANN"); // CAROL has accepted ANN's offer
         NbMessage start{};
         start.type = Pstart;
         start.u.match.offer = pid;
@@ -141,11 +52,9 @@ protected:
         send(from, chat);
     }
 
-    int far = -1;
-    Clock::time_point t;
-    std::unique_ptr<Connection> connection;
-    BufferedDataLink client;
-    EnvelopeWriter encoder;
+    End* end = nullptr;
+    Connection* connection = nullptr;
+    BufferedDataLink* client = nullptr;
 };
 
 TEST_F(ConnectionTest, TheModemScriptIsAnsweredOnARawLine) {
@@ -167,12 +76,12 @@ TEST_F(ConnectionTest, TheGreetingGoesOutAsFrameZeroHalfASecondAfterTheAcknowled
     std::string bytes = line();
     // The ACK of the client's frame 0, then Plogin_ack as the service's frame 0; the Phello waits.
     EXPECT_EQ(bytes.find(std::string("\x10\x06\x00\x10\x02\x00", 6)), 0u);
-    client.feed(bytes.data(), bytes.size(), sec());
+    client->feed(bytes.data(), bytes.size(), sec());
     std::string p;
-    ASSERT_TRUE(client.receive(p));
+    ASSERT_TRUE(client->receive(p));
     EXPECT_EQ(kindOf(p), Plogin_ack::Kind);
-    EXPECT_FALSE(client.receive(p));
-    client.core().resetSequence();
+    EXPECT_FALSE(client->receive(p));
+    client->core().resetSequence();
     later(100ms);
     EXPECT_EQ(line(), "") << "nothing before the acknowledgement is through";
     flushClient(); // the ACK of frame 0
@@ -181,15 +90,15 @@ TEST_F(ConnectionTest, TheGreetingGoesOutAsFrameZeroHalfASecondAfterTheAcknowled
     later(200ms);
     bytes = line();
     EXPECT_EQ(bytes.find(std::string("\x10\x02\x00", 3)), 0u) << "numbered from 0 again";
-    client.feed(bytes.data(), bytes.size(), sec());
-    ASSERT_TRUE(client.receive(p)) << "the client takes it as the next frame";
+    client->feed(bytes.data(), bytes.size(), sec());
+    ASSERT_TRUE(client->receive(p)) << "the client takes it as the next frame";
     EXPECT_EQ(kindOf(p), Phello::Kind);
     // The client's next frame is its frame 0 too.
     Chello hello;
     sendClient(hello);
-    EXPECT_EQ(client.core().sendSequence(), 1);
+    EXPECT_EQ(client->core().sendSequence(), 1);
     toClient();
-    EXPECT_TRUE(client.drained()) << "the service acknowledged the Chello as frame 0";
+    EXPECT_TRUE(client->drained()) << "the service acknowledged the Chello as frame 0";
 }
 
 TEST_F(ConnectionTest, BadFramesAreRefusedByTheLinkAndBadEnvelopesDropped) {
@@ -204,7 +113,7 @@ TEST_F(ConnectionTest, BadFramesAreRefusedByTheLinkAndBadEnvelopesDropped) {
         << logText.str();
     // A good frame that holds no envelope is dropped with a log line.
     std::string junk = "not an envelope";
-    ASSERT_GT(client.send(junk.data(), std::int32_t(junk.size()), sec()), 0);
+    ASSERT_GT(client->send(junk.data(), std::int32_t(junk.size()), sec()), 0);
     flushClient();
     toClient();
     EXPECT_NE(logText.str().find("dropped an envelope: bad magic"), std::string::npos)
@@ -256,7 +165,7 @@ TEST_F(ConnectionTest, NothingGoesToAPlayerDuringTheGameAndProbesFindHisReturn) 
     // The game is still running: the client answers nothing. Then it is back.
     later(2000ms);
     EXPECT_EQ(line(), std::string("\x10\x05", 2));
-    std::string answer = std::string("\x10\x06", 2) + char(client.core().expected() - 1);
+    std::string answer = std::string("\x10\x06", 2) + char(client->core().expected() - 1);
     raw(answer);
     later(1ms);
     frames = toClient();
@@ -273,11 +182,11 @@ TEST_P(ConnectionGameTest, AFrameStillUnacknowledgedWhenTheGameStartsOutlastsALo
     greet();
     Client& carol = startGame(mode);
     std::string bytes = line();
-    client.feed(bytes.data(), bytes.size(), sec());
+    client->feed(bytes.data(), bytes.size(), sec());
     std::string p;
-    ASSERT_TRUE(client.receive(p));
+    ASSERT_TRUE(client->receive(p));
     EXPECT_EQ(kindOf(p), Pnowplay::Kind);
-    client.takeOutput(); // its acknowledgement never left: the game had taken over
+    client->takeOutput(); // its acknowledgement never left: the game had taken over
     chatTo(carol);
     std::string during;
     for (int i = 0; i < 1200 && !connection->finished(); ++i) {
@@ -290,7 +199,7 @@ TEST_P(ConnectionGameTest, AFrameStillUnacknowledgedWhenTheGameStartsOutlastsALo
     else
         EXPECT_NE(during.find(std::string("\x10\x05", 2)), std::string::npos) << "probes";
     // The client runs again and reads what waited on the line.
-    client.feed(during.data(), during.size(), sec());
+    client->feed(during.data(), during.size(), sec());
     flushClient();
     if (mode == 'N') raw(std::string(1024, 'W'));
     // Back, it takes a few seconds before it reads the line: no frame is overdue for the game.
@@ -301,8 +210,8 @@ TEST_P(ConnectionGameTest, AFrameStillUnacknowledgedWhenTheGameStartsOutlastsALo
     }
     ASSERT_FALSE(connection->finished()) << logText.str();
     std::vector<std::string> frames;
-    client.feed(waiting.data(), waiting.size(), sec());
-    for (std::string f; client.receive(f);)
+    client->feed(waiting.data(), waiting.size(), sec());
+    for (std::string f; client->receive(f);)
         frames.push_back(f);
     flushClient();
     for (int i = 0; i < 40 && frames.size() < 2; ++i) {

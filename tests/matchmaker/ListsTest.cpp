@@ -3,7 +3,10 @@
 
 #include "ServiceFixture.h"
 
+#include "matchmaker/Lists.h"
+
 #include <algorithm>
+#include <ctime>
 #include <functional>
 
 namespace mmtest {
@@ -151,12 +154,56 @@ TEST_F(ListsTest, BoardFilterSelectsByTimeSkillGameProposerAndClub) {
         {&ann, "ANN,NOW,1,10,*,*,LIONS", {"DAVE"}},
         {&ann, "ANN,01/01/100,31/12/200,1,10,CHESS,*,*", {"CAROL"}},
         {&ann, "ANN,01/01/70,31/12/70,1,10,*,*,*", {}},
+        {&ann, "ANN,01/01/00,31/12/69,1,10,CHESS,*,*", {"CAROL"}}, // as the client writes years
         {&ann, "ANN,MYDIARY", {}},
         {&bob, "BOB,MYDIARY", {"BOB", "EVE"}},
         {&ann, "nonsense", {}},
     };
     for (const Case& k : cases)
         EXPECT_EQ(proposers(*k.who, k.filter), k.expect) << k.filter;
+}
+
+TEST(ServiceDay, TwoDigitYearsAreTheClientsAndLongerOnesCountFromNineteenHundred) {
+    struct Case {
+        const char* text;
+        bool ok;
+        int year, month, day, seconds;
+    } cases[] = {
+        {"05/03/26 14:30:00", true, 126, 3, 5, 14 * 3600 + 30 * 60},
+        {"05/03/00", true, 100, 3, 5, 0},
+        {"31/12/69", true, 169, 12, 31, 0},
+        {"01/01/70", true, 70, 1, 1, 0},
+        {"01/01/99", true, 99, 1, 1, 0},
+        {"05/03/125 14:30:00", true, 125, 3, 5, 14 * 3600 + 30 * 60},
+        {"05/13/26", false, 0, 0, 0, 0},
+        {"05/03/26 14:30", false, 0, 0, 0, 0},
+        {"NOW", false, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        ServiceDay d;
+        ASSERT_EQ(parseServiceDay(c.text, d), c.ok) << c.text;
+        if (!c.ok) continue;
+        EXPECT_EQ(d.year, c.year) << c.text;
+        EXPECT_EQ(d.month, c.month) << c.text;
+        EXPECT_EQ(d.day, c.day) << c.text;
+        EXPECT_EQ(d.seconds, c.seconds) << c.text;
+    }
+}
+
+TEST_F(ListsTest, AProposalForLaterTodayIsOnTodaysBoardInTheClientsDateForm) {
+    Client& ann = login("ANN", "SECRET");
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char start[32];
+    std::snprintf(start, sizeof start, "%02d/%02d/%02d 23:59:59", tm.tm_mday % 100,
+                  (tm.tm_mon + 1) % 100, tm.tm_year % 100);
+    proposal p = newProposal("ANN", "GOLF");
+    std::memcpy(p.start, start, std::min(std::strlen(start), sizeof p.start - 1));
+    sendRecord(ann, Pcreate, TableProposal, p);
+    ASSERT_EQ(ann.only().type(), Rcreate);
+    std::vector<std::string> today = proposers(ann, "ANN,TODAY,1,10,GOLF,*,*");
+    EXPECT_EQ(today, std::vector<std::string>{"ANN"}) << start;
 }
 
 TEST_F(ListsTest, ProposalsShowWhetherTheirProposerIsOnlineAndHideWithdrawals) {
@@ -253,8 +300,12 @@ TEST_F(ListsTest, CompetitionListsFollowMembership) {
               (std::vector<std::string>{"EAGLES"}));
     EXPECT_EQ(names(ann, TableLadder, 3, "registry/ladder", "ANN,Member"),
               (std::vector<std::string>{"CHESS LADDER", "TANK LADDER"}));
+    EXPECT_EQ(names(ann, TableLadder, 3, "registry/ladder", "ANN,NonMember"),
+              (std::vector<std::string>{"RACING LADDER"}));
+    EXPECT_EQ(names(ann, TableLeague, 4, "registry/league", "ANN,Member"),
+              (std::vector<std::string>{"GOLF LEAGUE"}));
     EXPECT_EQ(names(ann, TableLeague, 4, "registry/league", "ANN,NonMember"),
-              (std::vector<std::string>{}));
+              (std::vector<std::string>{"TANK LEAGUE"}));
     EXPECT_EQ(names(ann, TableKnockout, 5, "registry/knockout", "ANN,Member"),
               (std::vector<std::string>{"RACER CUP"}));
     // Club records carry their password so that the client can ask for it.

@@ -2,6 +2,8 @@
 
 #include "ServiceFixture.h"
 
+#include <functional>
+
 namespace mmtest {
 namespace {
 
@@ -35,6 +37,18 @@ protected:
     void makeOffer(Client& c) {
         ASSERT_NO_FATAL_FAILURE(createOffer(c, pid));
         sendId(c, Poffer, pid);
+    }
+
+    // As the lobby does it: the offer record first, then the notice.
+    void acceptOffer(const char* nick) {
+        offer o{};
+        o.proposal = pid;
+        std::strcpy(o.player, nick);
+        o.type = 'P';
+        o.status = 'A';
+        sendRecord(*carol, Pupdate, TableOffer, o);
+        ASSERT_EQ(carol->only().type(), Rupdate);
+        sendChoice(*carol, Paccept, pid, nick);
     }
 
     Client* carol = nullptr;
@@ -217,7 +231,14 @@ TEST_F(LobbyTest, ParametersCancellationAndStartComeFromTheProposer) {
 TEST_F(LobbyTest, StartPlayAndTheEndOfTheMatch) {
     lockin(*carol);
     lockin(*ann);
+    lockin(*bob);
+    for (Client* c : {carol, ann})
+        c->replies();
+    makeOffer(*ann);
     carol->replies();
+    acceptOffer("ANN");
+    for (Client* c : {carol, ann, bob})
+        c->replies();
     // Before the start there is nothing to play.
     Cplay early(pid, 0, 'N');
     service->receive(ann->id, early);
@@ -230,7 +251,7 @@ TEST_F(LobbyTest, StartPlayAndTheEndOfTheMatch) {
     start.u.match.offer = pid;
     send(*carol, start);
     std::int32_t match = 0;
-    for (Client* c : {carol, ann}) {
+    for (Client* c : {carol, ann, bob}) {
         std::vector<Reply> r = c->replies();
         ASSERT_EQ(r.size(), 1u);
         EXPECT_EQ(r[0].type(), Lstart);
@@ -255,9 +276,93 @@ TEST_F(LobbyTest, StartPlayAndTheEndOfTheMatch) {
     EXPECT_TRUE(ann->replies().empty()) << "one end per match";
     EXPECT_EQ(store.count(*tableByCode(TableInstanceplayer), {Match("player", "ANN")}), 1);
 
-    // Someone outside the room cannot play its match.
+    // In a game of mode 'N' nobody joins who was not accepted.
     service->receive(bob->id, play);
-    EXPECT_EQ(types(*bob), (Strings{"Rerror(You are not in that room)"}));
+    EXPECT_EQ(types(*bob), (Strings{"Rerror(You are not a player of this game)"}));
+    EXPECT_EQ(bob->games, 0);
+    // Someone outside the room cannot play its match.
+    Client& eve = login("EVE", "GOLF18");
+    service->receive(eve.id, play);
+    EXPECT_EQ(types(eve), (Strings{"Rerror(You are not in that room)"}));
+}
+
+TEST_F(LobbyTest, NoticesThatDoNotFitTheRoomAreRefusedAndLogged) {
+    lockin(*carol);
+    lockin(*ann);
+    ASSERT_NO_FATAL_FAILURE(createOffer(*bob, pid)); // BOB's offer, from outside the room
+    for (Client* c : {carol, ann, bob})
+        c->replies();
+    auto param = [&](Client& c) {
+        NbMessage nb{};
+        nb.type = Psetparam;
+        nb.u.param.pid = pid;
+        std::strcpy(nb.u.param.name, "TIME");
+        std::strcpy(nb.u.param.value, "60");
+        send(c, nb);
+    };
+    auto start = [&](Client& c) {
+        NbMessage nb{};
+        nb.type = Pstart;
+        nb.u.match.offer = pid;
+        send(c, nb);
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        Client* who;
+        const char* error;
+    } cases[] = {
+        {"an offer from outside the room", [&] { sendId(*bob, Poffer, pid); }, bob,
+         "You are not in this room"},
+        {"an offer without its record", [&] { sendId(*ann, Poffer, pid); }, ann,
+         "You have not offered to play"},
+        {"a retraction from outside the room", [&] { sendId(*bob, Pretract, pid); }, bob,
+         "You are not in this room"},
+        {"an acceptance by a player", [&] { sendChoice(*ann, Paccept, pid, "BOB"); }, ann,
+         "Only the proposer can accept offers"},
+        {"a rejection by a player", [&] { sendChoice(*ann, Preject, pid, "BOB"); }, ann,
+         "Only the proposer can reject offers"},
+        {"an acceptance of nobody's offer", [&] { sendChoice(*carol, Paccept, pid, "EVE"); }, carol,
+         "There is no such offer"},
+        {"a parameter set by a player", [&] { param(*ann); }, ann,
+         "Only the proposer can set the parameters"},
+        {"a start by a player", [&] { start(*ann); }, ann, "Only the proposer can start the game"},
+        {"a chat line from outside any room",
+         [&] {
+             NbMessage nb{};
+             nb.type = Pmessage;
+             std::strcpy(nb.u.msg.text, "hello");
+             send(*bob, nb);
+         },
+         bob, "You are not in a room"},
+        // The proposer away from his room decides nothing in it.
+        {"an acceptance from outside the room",
+         [&] {
+             sendId(*carol, Plockout, pid);
+             carol->replies();
+             ann->replies();
+             sendChoice(*carol, Paccept, pid, "BOB");
+         },
+         carol, "You are not in this room"},
+        {"a parameter set from outside the room", [&] { param(*carol); }, carol,
+         "You are not in this room"},
+        {"a start from outside the room", [&] { start(*carol); }, carol,
+         "You are not in this room"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::size_t logged = logText.str().size();
+        c.act();
+        EXPECT_EQ(types(*c.who), (Strings{"Rerror(" + std::string(c.error) + ")"}));
+        for (Client* other : {carol, ann, bob})
+            if (other != c.who) {
+                EXPECT_TRUE(other->replies().empty()) << other->nick;
+            }
+        std::string line = logText.str().substr(logged);
+        EXPECT_NE(line.find("refused P"), std::string::npos) << line;
+        EXPECT_NE(line.find(c.error), std::string::npos) << line;
+    }
+    EXPECT_EQ(store.count(*tableByCode(TableInstance), {}), 0) << "nothing was started";
 }
 
 TEST_F(LobbyTest, LeavingTheServiceLeavesTheRoom) {

@@ -47,28 +47,49 @@ TEST_F(LoginTest, NothingButTheLoginBeginIsTakenFirst) {
         << logText.str();
 }
 
-TEST_F(LoginTest, FindPlayerBeforeLoginNeverShowsThePassword) {
-    Client& c = connect();
-    player p{};
-    std::strcpy(p.nickname, "ANN");
-    sendRecord(c, Pfind, TablePlayer, p);
-    Reply r = c.only();
-    ASSERT_EQ(r.type(), Rfind);
-    EXPECT_STREQ(r.nb.u.obj.object, "player");
-    player found = r.record<player>();
-    EXPECT_STREQ(found.nickname, "ANN");
-    EXPECT_STREQ(found.callbacknumber, "01234 567890");
-    EXPECT_STREQ(found.password, "");
-    EXPECT_GT(found.id, 0);
+TEST_F(LoginTest, OnlyThePlayerHimselfFindsHisWholeRecord) {
+    player stored{};
+    ASSERT_TRUE(store.first(TablePlayer, {Match("nickname", "ANN")}, stored));
+    auto find = [&](Client& c, const char* nick) {
+        player p{};
+        std::strcpy(p.nickname, nick);
+        sendRecord(c, Pfind, TablePlayer, p);
+        Reply r = c.only();
+        EXPECT_EQ(r.type(), Rfind) << r.error();
+        EXPECT_STREQ(r.nb.u.obj.object, "player");
+        return r.record<player>();
+    };
+    // Before the login, and logged in as someone else: the nickname and the CV only.
+    Client& before = connect();
+    Client& bob = login("BOB", "PASSWORD");
+    for (Client* c : {&before, &bob}) {
+        player seen = find(*c, "ANN");
+        EXPECT_STREQ(seen.nickname, "ANN");
+        EXPECT_STREQ(seen.cv, stored.cv);
+        EXPECT_EQ(seen.id, stored.id) << "the login sends it back";
+        for (const char* field : {seen.password, seen.firstname, seen.lastname, seen.address1,
+                                  seen.address2, seen.postcode, seen.callbacknumber})
+            EXPECT_STREQ(field, "");
+        EXPECT_EQ(seen.sendmarketing, 0);
+    }
+    // ANN herself: everything but the password.
+    Client& ann = login("ANN", "SECRET");
+    player own = find(ann, "ANN");
+    EXPECT_STREQ(own.callbacknumber, "01234 567890");
+    EXPECT_STREQ(own.address1, stored.address1);
+    EXPECT_STREQ(own.lastname, "Archer");
+    EXPECT_STREQ(own.password, "");
 
+    player p{};
     std::strcpy(p.nickname, "NOBODY");
-    sendRecord(c, Pfind, TablePlayer, p);
-    EXPECT_EQ(c.only().error(), "Unknown nickname");
+    sendRecord(before, Pfind, TablePlayer, p);
+    EXPECT_EQ(before.only().error(), "Unknown nickname");
 }
 
 TEST_F(LoginTest, LoginAnswersByPasswordAndNickname) {
     Client& c = connect();
     arrive(c, "ANN", "WRONG");
+    waitOutLoginDelay();
     EXPECT_EQ(c.only().error(), "bad password");
     arrive(c, "NOBODY", "SECRET");
     EXPECT_EQ(c.only().error(), "Unknown nickname");
@@ -95,17 +116,69 @@ TEST_F(LoginTest, ASecondLoginOfTheSameUserIsSignedOnElsewhere) {
     EXPECT_EQ(second.only().type(), Rarrived);
 }
 
+TEST_F(LoginTest, AWrongPasswordPendingForANicknameDoesNotLockItsOwnerOut) {
+    Client& intruder = connect();
+    sendArrive(intruder, "ANN", "GUESS");
+    // The owner logs in while the guess is being checked ...
+    Client& ann = connect();
+    arrive(ann, "ANN", "SECRET");
+    EXPECT_EQ(ann.only().type(), Rarrived);
+    EXPECT_TRUE(intruder.replies().empty()) << "its refusal is slowed";
+    waitOutLoginDelay();
+    EXPECT_EQ(intruder.only().error(), "bad password");
+    // ... and while a refusal is held back.
+    service->close(ann.id);
+    arrive(intruder, "ANN", "GUESS");
+    Client& again = connect();
+    arrive(again, "ANN", "SECRET");
+    EXPECT_EQ(again.only().type(), Rarrived);
+}
+
+TEST_F(LoginTest, WrongPasswordsAreAnsweredEverMoreSlowlyPerNicknameAndPerConnection) {
+    using std::chrono::milliseconds;
+    // The delay before each refusal, and which connection and nickname tried.
+    struct Try {
+        int connection;
+        const char* nick;
+        int delayMs;
+    } tries[] = {
+        {0, "BOB", 500},  {0, "BOB", 1000}, {0, "BOB", 2000}, // one connection, one nickname
+        {1, "BOB", 4000},                                     // the nickname's count goes on
+        {2, "EVE", 500},                                      // another nickname, elsewhere
+        {0, "EVE", 4000},                                     // the connection's count goes on
+    };
+    Client* c[3] = {&connect(), &connect(), &connect()};
+    for (const Try& t : tries) {
+        SCOPED_TRACE(std::string(t.nick) + " on connection " + std::to_string(t.connection));
+        Client& who = *c[t.connection];
+        arrive(who, t.nick, "WRONG");
+        advance(milliseconds(t.delayMs - 1));
+        EXPECT_TRUE(who.replies().empty()) << "answered too soon";
+        advance(milliseconds(1));
+        EXPECT_EQ(who.only().error(), "bad password");
+    }
+    EXPECT_NE(logText.str().find("login as BOB refused: bad password (4 for the nickname, 1 on "
+                                 "this connection); answered in 4000 ms"),
+              std::string::npos)
+        << logText.str();
+    // The right password is answered at once and forgets the nickname's failures.
+    arrive(*c[1], "BOB", "PASSWORD");
+    EXPECT_EQ(c[1]->only().type(), Rarrived);
+    service->close(c[1]->id);
+    Client& fresh = connect();
+    arrive(fresh, "BOB", "WRONG");
+    advance(milliseconds(500));
+    EXPECT_EQ(fresh.only().error(), "bad password");
+}
+
 TEST_F(LoginTest, NothingReachesTheClientWhileItsPasswordIsChecked) {
     Client& c = connect();
-    NbMessage nb{};
-    nb.type = Parrive;
-    std::strcpy(nb.u.player.nickname, "ANN");
-    std::strcpy(nb.u.player.password, "SECRET");
-    send(c, nb);
-    // A second login of the same nickname while the first is being checked.
+    sendArrive(c, "ANN", "SECRET");
+    // A second login of the same nickname while the first is being checked: the first
+    // through wins.
     Client& other = connect();
-    send(other, nb);
-    EXPECT_EQ(other.only().error(), "already signed on elsewhere");
+    sendArrive(other, "ANN", "SECRET");
+    EXPECT_TRUE(other.replies().empty());
     // A request sent meanwhile is answered after the login reply.
     player p{};
     std::strcpy(p.nickname, "BOB");
@@ -123,6 +196,7 @@ TEST_F(LoginTest, NothingReachesTheClientWhileItsPasswordIsChecked) {
     ASSERT_EQ(r.size(), 2u);
     EXPECT_EQ(r[0].type(), Rarrived);
     EXPECT_EQ(r[1].type(), Rfind);
+    EXPECT_EQ(other.only().error(), "already signed on elsewhere");
 }
 
 TEST_F(LoginTest, RequestsThatNeedALoginAreRefusedBeforeIt) {
@@ -206,6 +280,7 @@ TEST_F(LoginTest, UpdatingDetailsKeepsIdFlagsAndABlankPassword) {
     service->close(again.id);
     Client& third = connect();
     arrive(third, "ANN", "SECRET");
+    waitOutLoginDelay();
     EXPECT_EQ(third.only().error(), "bad password");
     arrive(third, "ANN", "NEWPASS");
     EXPECT_EQ(third.only().type(), Rarrived);

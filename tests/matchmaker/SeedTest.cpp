@@ -45,7 +45,7 @@ TEST(Seed, TheShippedGamesAreTheGamesOfTheClient) {
         EXPECT_EQ(store.count(*tableByCode(TableParameter), {Match("proposal", p.id)}),
                   std::int32_t(catalogue.parameters(p.game).size()));
     }
-    EXPECT_EQ(store.count(*tableByCode(TablePlayer), {}), 5);
+    EXPECT_EQ(store.count(*tableByCode(TablePlayer), {}), 8);
     EXPECT_FALSE(store.passwordHash("ANN").empty());
 }
 

@@ -98,6 +98,8 @@ public:
         ++games;
         gameMode = mode;
     }
+    std::string game; // what the other players' games wrote
+    void gameBytes(const char* bytes, std::size_t n) override { game.append(bytes, n); }
 
     // NB replies not looked at yet (marks them seen); other kinds are skipped.
     std::vector<Reply> replies() {
@@ -182,12 +184,16 @@ protected:
     }
 
     void arrive(Client& c, const char* nick, const char* password) {
+        sendArrive(c, nick, password);
+        settle();
+    }
+    // The login request alone: its answer waits for settle().
+    void sendArrive(Client& c, const char* nick, const char* password) {
         NbMessage nb{};
         nb.type = Parrive;
         std::snprintf(nb.u.player.nickname, sizeof nb.u.player.nickname, "%s", nick);
         std::snprintf(nb.u.player.password, sizeof nb.u.player.password, "%s", password);
         send(c, nb);
-        settle();
     }
 
     // Runs the password jobs that are waiting.
@@ -200,6 +206,8 @@ protected:
         now += ms;
         service->tick(now);
     }
+    // Long enough for the slowest answer to a wrong password.
+    void waitOutLoginDelay() { advance(std::chrono::milliseconds(30000)); }
 
     void send(Client& c, const NbMessage& nb) {
         DataBlock block;
@@ -261,6 +269,29 @@ protected:
             for (const T& t : r.records<T>(code))
                 out.push_back(t);
         return out;
+    }
+
+    // A proposal record as NewProposal writes it: open to anyone, now, any skill.
+    static proposal newProposal(const char* player, const char* game) {
+        proposal p{};
+        std::snprintf(p.player, sizeof p.player, "%s", player);
+        std::snprintf(p.game, sizeof p.game, "%s", game);
+        std::strcpy(p.opponent, "ANYONE");
+        std::strcpy(p.start, "NOW");
+        p.number = 2;
+        p.minskill = 1;
+        p.maxskill = 10;
+        return p;
+    }
+
+    // The proposer has accepted the player's offer (written straight into the store).
+    void acceptedOffer(std::int32_t pid, const char* nick) {
+        offer o{};
+        o.proposal = pid;
+        std::snprintf(o.player, sizeof o.player, "%s", nick);
+        o.type = 'P';
+        o.status = 'A';
+        store.insert(*tableByCode(TableOffer), &o);
     }
 
     std::int32_t proposalOf(const char* player) {

@@ -62,6 +62,38 @@ void runClient(const MatchmakerRun& run, const std::function<void(ClientSide&)>&
     if (textOut) *textOut = text;
 }
 
+// The proposer's side of taking an offer up: the proposal made and locked in to, the offer
+// heard, accepted in the record and then to the room. The proposal as the service made it.
+proposal proposeAndAccept(ClientSide& me, const char* proposer, const char* game, const char* guest,
+                          const std::function<void(std::int32_t)>& made) {
+    proposal p{};
+    std::strcpy(p.player, proposer);
+    std::strcpy(p.game, game);
+    std::strcpy(p.opponent, "ANYONE");
+    std::strcpy(p.start, "NOW");
+    p.number = 2;
+    p.minskill = 1;
+    p.maxskill = 10;
+    me.check(pxCreate(TableProposal, &p) == 0, "pxCreate proposal");
+    proposal stored = as<proposal>(me.waitFor(PxCreate).record);
+    me.check(stored.id > 0, "the proposal record");
+    me.check(pxLockin(stored.id) == 0, "pxLockin");
+    me.check(me.waitFor(PxLockin).id == stored.id, "the room id");
+    if (made) made(stored.id);
+    me.check(me.waitFor(PxArrived).nick == guest, std::string(guest) + " arrives");
+    me.check(me.waitFor(PxOffer).nick == guest, std::string(guest) + " offers");
+    offer o{};
+    o.proposal = stored.id;
+    std::strcpy(o.player, guest);
+    o.type = 'P';
+    o.status = 'A';
+    me.check(pxUpdate(TableOffer, &o) == 0, "accept the offer");
+    me.waitFor(PxUpdate);
+    me.check(pxAccept(stored.id, guest) == 0, "pxAccept");
+    me.check(me.waitFor(PxAccept).nick == guest, "the acceptance");
+    return stored;
+}
+
 TEST(MatchmakerEndToEnd, TwoConnectionsTakeAProposalFromOfferToPlay) {
     MatchmakerRun run("play");
     ASSERT_TRUE(run.running());
@@ -84,32 +116,10 @@ TEST(MatchmakerEndToEnd, TwoConnectionsTakeAProposalFromOfferToPlay) {
         me.check(pxCreate(TableGameplayer, &g) == 0, "register the game");
         me.waitFor(PxCreate);
 
-        proposal p{};
-        std::strcpy(p.player, "HOSTESS");
-        std::strcpy(p.game, "CHESS");
-        std::strcpy(p.opponent, "ANYONE");
-        std::strcpy(p.start, "NOW");
-        p.number = 2;
-        p.minskill = 1;
-        p.maxskill = 10;
-        me.check(pxCreate(TableProposal, &p) == 0, "pxCreate proposal");
-        proposal made = as<proposal>(me.waitFor(PxCreate).record);
-        me.check(made.id > 0 && made.parlomexcompliant == 'N', "the proposal record");
-        me.check(pxLockin(made.id) == 0, "pxLockin");
-        me.check(me.waitFor(PxLockin).id == made.id, "the room id");
-        me.send(channel.toB[1], std::to_string(made.id));
-
-        me.check(me.waitFor(PxArrived).nick == "BOB", "BOB arrives");
-        me.check(me.waitFor(PxOffer).nick == "BOB", "BOB offers");
-        offer o{};
-        o.proposal = made.id;
-        std::strcpy(o.player, "BOB");
-        o.type = 'P';
-        o.status = 'A';
-        me.check(pxUpdate(TableOffer, &o) == 0, "accept the offer");
-        me.waitFor(PxUpdate);
-        me.check(pxAccept(made.id, "BOB") == 0, "pxAccept");
-        me.check(me.waitFor(PxAccept).nick == "BOB", "the acceptance");
+        proposal made = proposeAndAccept(me, "HOSTESS", "CHESS", "BOB", [&](std::int32_t id) {
+            me.send(channel.toB[1], std::to_string(id));
+        });
+        me.check(made.parlomexcompliant == 'N', "the play mode");
 
         parameter t{};
         t.proposal = made.id;
@@ -310,6 +320,31 @@ TEST(MatchmakerEndToEnd, AScriptedPlayerAcceptsAndStartsTheGame) {
     });
 }
 
+TEST(MatchmakerEndToEnd, AScriptedPlayerTakesUpAPersonsProposalAndPlaysItInModeA) {
+    MatchmakerRun run("botguest", {"--bots", "1"});
+    ASSERT_TRUE(run.running());
+    runClient(run, [](ClientSide& me) {
+        me.connectAndLogin("bob", "password");
+        // RACER is of play mode A: the stack stays as it is while the game runs.
+        proposal made = proposeAndAccept(me, "BOB", "RACER", "BOT1", nullptr);
+        me.check(made.parlomexcompliant == 'A', "the play mode");
+        me.check(me.waitFor(PxMessage).nick == "BOT1", "BOT1 says it is ready");
+        me.check(pxStart() == 0, "pxStart");
+        me.waitFor(PxStart);
+        me.check(pxPlay('A') == 0, "pxPlay");
+        me.waitFor(PxPlay);
+        // The game has run (the launcher leaves game-data mode behind it); the client pumps
+        // again, answers the probe, and the match ends.
+        pxGameLeave();
+        me.waitFor(PxEndplay, 20s);
+        me.check(me.waitFor(PxLeft, 20s).nick == "BOT1", "BOT1 goes home");
+    });
+    std::string log = run.logWith({"BOT1 is back from the game", "BOB is back from the game"});
+    EXPECT_NE(log.find("BOT1 plays match"), std::string::npos) << log;
+    EXPECT_NE(log.find("BOB is back from the game"), std::string::npos) << log;
+    EXPECT_EQ(log.find("refused"), std::string::npos) << log;
+}
+
 TEST(MatchmakerEndToEnd, AClientThroughItsOwnModemGoesStraightToTheLink) {
     MatchmakerRun run("modem");
     ASSERT_TRUE(run.running());
@@ -321,7 +356,11 @@ TEST(MatchmakerEndToEnd, AClientThroughItsOwnModemGoesStraightToTheLink) {
             std::strcpy(key.nickname, "ANN");
             me.check(pxFind(TablePlayer, &key) == 0, "pxFind");
             player ann = as<player>(me.waitFor(PxFind).record);
-            me.check(std::strcmp(ann.firstname, "Ann") == 0, "ANN's record");
+            // Someone else's record: the nickname and the CV, nothing more.
+            me.check(std::strcmp(ann.nickname, "ANN") == 0 && ann.cv[0] != '\0',
+                     "ANN's nickname and CV");
+            me.check(ann.firstname[0] == '\0' && ann.callbacknumber[0] == '\0',
+                     "ANN's names and telephone are hers");
             me.check(pxDisconnect() == 0, "pxDisconnect");
             auto deadline = std::chrono::steady_clock::now() + 20s;
             while (CommStack::started() && std::chrono::steady_clock::now() < deadline) {
