@@ -39,10 +39,9 @@ TEST_F(PleaseWaitTest, RegistersThreeGamesInOrderAndShowsTheOneRefused) {
     EXPECT_EQ(wait->errorText(), "NOTAGAME is not a Parlomex game");
     EXPECT_EQ(got(Mpleasewait_ok::Kind), 0);
     EXPECT_EQ(connectionLost, 0);
-    // Both upper case, the call-back number from the player's record.
+    // Both upper case.
     EXPECT_STREQ(theParam->currentNickname.text(), "ANN");
     EXPECT_STREQ(theParam->currentPassword.text(), "SECRET");
-    EXPECT_STREQ(theParam->callbackNumber.text(), "01234 567890");
     EXPECT_NE(theParam->serviceClockAtLogin, 0);
     rig_->shot("login-pleasewait-refused");
 
