@@ -2,10 +2,12 @@
 
 #include "comms/SerialRing.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 #include <new>
 
@@ -108,6 +110,9 @@ void DataLinkCore::open() {
     expected_ = 0;
     lastReply_ = ReplyNak;
     credit_ = Window;
+    enquired_ = false;
+    cutLen_ = 0;
+    std::memset(extraAcks_, 0, sizeof extraAcks_);
     // A fresh ring, as if it were made anew; one ring serves every open.
     *replies_ = SerialRing{static_cast<std::int16_t>(ReplyRingSize), 0, 0, 0, 0};
 }
@@ -132,12 +137,17 @@ std::int64_t DataLinkCore::payloadInFlight() const {
 }
 
 bool DataLinkCore::drained() const {
-    return tosend_.empty() && unacked_.empty() && replies_->count == 0;
+    return tosend_.empty() && unacked_.empty() && replies_->count == 0 && cutLen_ == 0;
+}
+
+bool DataLinkCore::sending() const {
+    return !tosend_.empty() || replies_->count > 0 || cutLen_ > 0;
 }
 
 void DataLinkCore::resetSequence() {
     seq_ = 0;
     expected_ = 0;
+    std::memset(extraAcks_, 0, sizeof extraAcks_);
 }
 
 std::int32_t DataLinkCore::queue(const void* bytes, std::int32_t n) {
@@ -184,6 +194,8 @@ std::int32_t DataLinkCore::queue(const IoPiece* pieces, std::int32_t count) {
     f->payloadLen = static_cast<std::int32_t>(total);
     f->sentAt = 0;
     f->retries = 0;
+    f->copies = 0;
+    if (f->seq != DatagramSeq) extraAcks_[f->seq] = 0;
 
     if (f->seq != DatagramSeq) --credit_;
     tosend_.pushBack(f);
@@ -191,9 +203,18 @@ std::int32_t DataLinkCore::queue(const IoPiece* pieces, std::int32_t count) {
 }
 
 std::int32_t DataLinkCore::transmit(LinkLine& line, std::int32_t now) {
-    while (replies_->count > 0 || !tosend_.empty()) {
+    while (sending()) {
         trace("dl:do_transmit() in loop - cb_avail=%d r->tosend=%ld\n", replies_->count,
               static_cast<long>(reinterpret_cast<std::intptr_t>(tosend_.head)));
+        // The rest of a frame given up goes first, so that the peer sees the next one start.
+        if (cutLen_ > 0) {
+            std::int32_t r = line.write(cut_, cutLen_);
+            if (r < 0) return -1;
+            if (r == 0) return 0;
+            cutLen_ -= r;
+            std::memmove(cut_, cut_ + r, static_cast<std::size_t>(cutLen_));
+            continue;
+        }
         // Replies go between frames only: a frame that has begun is finished first.
         if (replies_->count > 0 && (tosend_.empty() || tosend_.head->written == 0)) {
             if (line.room() < 3) return 0;
@@ -217,7 +238,12 @@ std::int32_t DataLinkCore::transmit(LinkLine& line, std::int32_t now) {
             continue;
         }
         Frame* f = tosend_.head;
-        std::int32_t r = line.write(f->line() + f->written, f->lineLen - f->written);
+        std::int32_t n = f->lineLen - f->written;
+        if (sendAhead_ > 0) {
+            n = std::min(n, sendAhead_ - line.backlog());
+            if (n <= 0) return 0;
+        }
+        std::int32_t r = line.write(f->line() + f->written, n);
         if (r < 0) return -1;
         if (r == 0) return 0;
         f->written += r;
@@ -230,6 +256,7 @@ std::int32_t DataLinkCore::transmit(LinkLine& line, std::int32_t now) {
                 f->written = 0;
                 f->sentAt = now;
                 f->retries = 0;
+                f->copies += 1;
                 unacked_.pushBack(f);
             }
         }
@@ -247,6 +274,7 @@ void DataLinkCore::timer(std::int32_t now) {
     }
     trace("queueing ENQ - want %d\n", unacked_.head->seq);
     reply(ReplyEnq);
+    enquired_ = true;
     counters_.timerExpiries += 1;
 }
 
@@ -257,8 +285,15 @@ void DataLinkCore::reply(int code) {
 void DataLinkCore::ack(int n) {
     if (!unacked_.empty()) {
         if (unacked_.head->seq == n) {
-            std::free(unacked_.popFront());
+            release(unacked_.popFront());
             credit_ += 1;
+            enquired_ = false;
+        } else if (n < 128 && extraAcks_[n] > 0 && !enquired_) {
+            // The ACK of a copy sent again of a frame acknowledged already: the peer misses
+            // nothing. Going back for it would send the whole window once more, and those
+            // copies would bring back more of these. The answer to an ENQ, which names the
+            // frame before the one the peer wants, still goes back.
+            extraAcks_[n] -= 1;
         } else {
             requeue();
         }
@@ -267,18 +302,53 @@ void DataLinkCore::ack(int n) {
     // An acknowledgement of a frame that had been requeued and not yet sent again; its rest
     // is not sent. A datagram is never acknowledged: an ACK 80h can only be noise.
     if (!tosend_.empty() && tosend_.head->seq == n && n != DatagramSeq) {
-        std::free(tosend_.popFront());
+        Frame* f = tosend_.popFront();
+        abandon(*f);
+        release(f);
         credit_ += 1;
     }
 }
 
+void DataLinkCore::release(Frame* f) {
+    // Each copy beyond the one acknowledged may bring back an ACK of its own.
+    if (f->copies > 1)
+        extraAcks_[f->seq] =
+            static_cast<std::uint8_t>(std::min(255, extraAcks_[f->seq] + f->copies - 1));
+    std::free(f);
+}
+
+void DataLinkCore::abandon(Frame& f) {
+    // The peer takes the next DLE STX for the start of a frame only where the bytes sent so
+    // far leave it between frames or inside one: not straight after a DLE that asks for a
+    // second byte, nor before a frame's sequence byte, nor in its trailer. Up to such a point
+    // the frame's own bytes still go out.
+    std::int32_t end = f.written;
+    if (end == 0 || end >= f.lineLen) return;
+    const std::uint8_t* line = f.line();
+    if (end < 3) {
+        end = 3;
+    } else if (end > f.lineLen - 4) {
+        end = f.lineLen; // DLE ETX and the CRC: it goes out whole after all
+        f.copies += 1;
+    } else {
+        std::int32_t i = 3;
+        while (i < end)
+            i += line[i] == DLE ? 2 : 1;
+        end = i; // past the second byte of a doubled DLE
+    }
+    cutLen_ = end - f.written;
+    std::memcpy(cut_, line + f.written, static_cast<std::size_t>(cutLen_));
+    f.written = 0;
+}
+
 void DataLinkCore::requeue() {
     trace("requeueing...\n");
-    if (!tosend_.empty()) tosend_.head->written = 0;
+    if (!tosend_.empty()) abandon(*tosend_.head);
     for (Frame* f = unacked_.head; f; f = f->next)
         trace("seq = %d\n", f->seq);
     tosend_.prepend(unacked_);
     counters_.requeues += 1;
+    enquired_ = false;
 }
 
 void DataLinkCore::receive(const std::uint8_t* bytes, std::size_t n, LinkLine& line,

@@ -39,6 +39,8 @@ public:
     virtual std::int32_t room() = 0;
     // Bytes taken (0: none now, try later), or negative when the line failed.
     virtual std::int32_t write(const std::uint8_t* bytes, std::int32_t n) = 0;
+    // Bytes taken that have not yet left for the wire, where the line can tell.
+    virtual std::int32_t backlog() { return 0; }
 
 protected:
     ~LinkLine() = default;
@@ -111,6 +113,12 @@ public:
 
     // Nothing to send, nothing unacknowledged and no reply waiting.
     bool drained() const;
+    // Frame bytes or replies wait for room on the line.
+    bool sending() const;
+    // Frame bytes go to the line only while its backlog is under this many bytes (0: as many
+    // as it takes). Bytes in the line's backlog go out whatever happens, so a deep backlog is
+    // sent in vain after a NAK and delays the frames sent again.
+    void setSendAhead(std::int32_t bytes) { sendAhead_ = bytes; }
     // Both sequence numbers back to 0 (after the login acknowledgement).
     void resetSequence();
 
@@ -141,6 +149,7 @@ private:
         std::int32_t lineLen;
         std::int32_t written;
         std::int32_t payloadLen;
+        std::int32_t copies; // times it went out whole
         std::uint8_t* line() { return reinterpret_cast<std::uint8_t*>(this + 1); }
     };
     struct FrameList {
@@ -162,6 +171,10 @@ private:
     void reply(int code);
     void ack(int n);
     void requeue();
+    // A frame partly written is given up: it starts again from its first byte, or is freed.
+    void abandon(Frame& f);
+    // Frees an acknowledged frame, noting the ACKs its other copies may still bring.
+    void release(Frame* f);
     void trace(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
     LinkFrameStore& store_;
@@ -186,6 +199,14 @@ private:
     std::int32_t lastReply_ = ReplyNak;
     std::int32_t expected_ = 0;
     std::int32_t credit_ = Window;
+    std::int32_t sendAhead_ = 0;
+    // An ENQ went out for the oldest unacknowledged frame and no answer has moved it yet.
+    bool enquired_ = false;
+    // By sequence number: ACKs still to come for copies of frames acknowledged already.
+    std::uint8_t extraAcks_[128] = {};
+    // The last bytes of a frame given up, still to go out before anything else.
+    std::uint8_t cut_[3] = {};
+    std::int32_t cutLen_ = 0;
 };
 
 // The CRC of the frame format: reflected polynomial A001h, no final inversion, seeded with the

@@ -5,6 +5,7 @@
 #include "comms/Flist.h"
 #include "platform/core/Clock.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -53,17 +54,32 @@ private:
     std::int32_t staged_ = 0;
 };
 
-// The module below as the link's line.
+// Frame bytes the link lets wait below it: a couple of FIFO loads keep the UART busy between
+// two turns of the pump, and no more is sent in vain after a NAK.
+constexpr std::int32_t kSendAhead = 32;
+
+// The module below as the link's line. Its backlog is what its transmit ring holds: the most
+// room it ever had (the ring empty, as at open) less the room it has now.
 class BelowLine final : public LinkLine {
 public:
-    explicit BelowLine(StreamModule* self) : self_(self) {}
-    std::int32_t room() override { return belowTxroom(self_); }
+    BelowLine(StreamModule* self, std::int32_t& mostRoom) : self_(self), mostRoom_(mostRoom) {}
+    std::int32_t room() override { return seen(belowTxroom(self_)); }
     std::int32_t write(const std::uint8_t* bytes, std::int32_t n) override {
         return belowWrite(self_, bytes, n);
     }
+    std::int32_t backlog() override {
+        std::int32_t r = seen(belowTxroom(self_));
+        return r < 0 ? 0 : mostRoom_ - r;
+    }
 
 private:
+    std::int32_t seen(std::int32_t room) {
+        mostRoom_ = std::max(mostRoom_, room);
+        return room;
+    }
+
     StreamModule* self_;
+    std::int32_t& mostRoom_;
 };
 
 struct DlPriv {
@@ -80,8 +96,9 @@ struct DlPriv {
         fpool_free(frames);
     }
 
-    std::int32_t flags = 0; // bit 0 open
-    CLIST* input;           // raw bytes taken from below
+    std::int32_t flags = 0;    // bit 0 open
+    std::int32_t mostRoom = 0; // of the line below, since open
+    CLIST* input;              // raw bytes taken from below
     CLIST* building;
     FPOOL* frames;
     FLIST* received;
@@ -102,7 +119,7 @@ std::int32_t pump(StreamModule* self) {
     DlPriv* p = priv(self);
     belowPoll(self);
     belowReadq(self, p->input);
-    BelowLine line(self);
+    BelowLine line(self, p->mostRoom);
     std::int32_t now = platform::timeNow();
     std::uint8_t chunk[CBLOCK_DATA];
     std::int32_t k;
@@ -112,8 +129,34 @@ std::int32_t pump(StreamModule* self) {
     return p->core.transmit(line, now);
 }
 
+// The transmitter alone: what waits for room goes out, nothing is taken from below.
+std::int32_t transmitBelow(StreamModule* self) {
+    DlPriv* p = priv(self);
+    BelowLine line(self, p->mostRoom);
+    return p->core.transmit(line, platform::timeNow());
+}
+
+// Waits below for up to `seconds` as the module below does (1: bytes arrived or the line
+// dropped, -1: the idle hook asked to stop). While frame bytes or replies wait for room, the
+// wait goes in single turns with the transmitter between them, so that they keep going out.
+std::int32_t waitBelow(StreamModule* self, std::int32_t seconds) {
+    DlPriv* p = priv(self);
+    std::int32_t start = platform::timeNow();
+    for (;;) {
+        std::int32_t left = start + seconds - platform::timeNow();
+        if (!p->core.sending()) return belowWait(self, seconds < 0 ? seconds : std::max(left, 0));
+        std::int32_t r = belowWait(self, 0);
+        if (r != 0) return r;
+        // A failed transmitter is for the caller's next pump to find.
+        if (transmitBelow(self) < 0) return 1;
+        if (seconds >= 0 && left <= 0) return 0;
+    }
+}
+
 std::int32_t dl_push(StreamModule* self, StreamHead* stream) {
-    pushWithPriv<DlPriv>(self, stream, stream->pool)->core.setTrace(&traceToErrorOutput, nullptr);
+    DataLinkCore& core = pushWithPriv<DlPriv>(self, stream, stream->pool)->core;
+    core.setTrace(&traceToErrorOutput, nullptr);
+    core.setSendAhead(kSendAhead);
     return 0;
 }
 
@@ -134,6 +177,7 @@ std::int32_t dl_open(StreamModule* self) {
     if (r != 0) return r;
     emptyQueues(p);
     p->core.open();
+    p->mostRoom = 0;
     return 0;
 }
 
@@ -166,7 +210,7 @@ std::int32_t dl_read(StreamModule* self, void* buffer, std::int32_t n) {
         if (m == 0 && !p->core.blocking()) return 0;
         if (m < 0) return 0; // dead, or the line dropped
         if (m > 0) continue;
-        std::int32_t w = belowEof(self) ? 1 : belowWait(self, 4);
+        std::int32_t w = belowEof(self) ? 1 : waitBelow(self, 4);
         if (w < 0) return -1; // the idle hook asked to stop
     }
 }
@@ -193,7 +237,7 @@ std::int32_t dl_writev(StreamModule* self, const IoPiece* pieces, std::int32_t c
             if (pump(self) < 0) return -1;
             if (core.mayQueue()) break;
             if (core.dead()) return -1;
-            std::int32_t w = belowEof(self) ? 1 : belowWait(self, 4);
+            std::int32_t w = belowEof(self) ? 1 : waitBelow(self, 4);
             if (w < 0) return -1;
         }
     }
@@ -214,7 +258,7 @@ std::int32_t dl_poll(StreamModule* self) {
 
 std::int32_t dl_wait(StreamModule* self, std::int32_t seconds) {
     if (belowEof(self)) return 1;
-    return belowWait(self, seconds);
+    return waitBelow(self, seconds);
 }
 
 std::int32_t dl_txroom(StreamModule* self) {
@@ -281,7 +325,7 @@ int dl_drain(StreamHead* stream, StreamModule* module) {
     std::int32_t start = platform::timeNow();
     while (!p->core.drained()) {
         if (platform::timeNow() - start > DL_DRAIN_SECONDS) return -1;
-        belowWait(module, 1);
+        waitBelow(module, 1);
         if (belowEof(module)) return -1;
         if (pump(module) < 0) return -1;
         // Nothing will ever be acknowledged again.

@@ -3,7 +3,9 @@
 // the protocol itself is DataLinkCore, which this module feeds with what the module below has
 // received and lets write through the module below. Received payloads stay in blocks of the
 // stream's pool and are moved into the received list by relinking. Everything runs when a user
-// calls the module: read, write, writev, poll, nread and txroom run the link's pump.
+// calls the module: read, write, writev, poll, nread and txroom run the link's pump. A frame
+// goes below a few bytes at a time, as the line takes them, so that a retransmission starts at
+// once; the link's waits keep it going out while they wait.
 
 #include "comms/DataLinkCore.h"
 #include "comms/StreamHead.h"

@@ -140,8 +140,20 @@ void Browser::deliver(int fid) {
     }
 }
 
+// A list its screen closed while the reply was on its way ends here; only
+// its Aclose follows.
+bool Browser::closingOnReply(int fid) {
+    if (!(flags & closeWanted)) return false;
+    flags = std::uint8_t((flags & ~(closeWanted | readWaiting | deliveryPending)) | endSeen |
+                         requestOutstanding);
+    clear();
+    sendCloseRequest(fid);
+    return true;
+}
+
 void Browser::opened(int fid, std::int32_t seq, std::int32_t size) {
     flags &= std::uint8_t(~requestOutstanding);
+    if (closingOnReply(fid)) return;
     clear();
     nextIndex = 0;
     Aopen a{fid, seq, size};
@@ -150,6 +162,7 @@ void Browser::opened(int fid, std::int32_t seq, std::int32_t size) {
 
 void Browser::received(int fid, const std::uint8_t* data, std::uint32_t n) {
     flags &= std::uint8_t(~requestOutstanding);
+    if (closingOnReply(fid)) return;
     if (n > 0) {
         std::int32_t before = count();
         std::uint32_t pos = 0;
@@ -222,9 +235,17 @@ int apiFileRead(int fid) {
 }
 
 int apiFileClose(int fid) {
-    Browser* b = usableBrowser(fid);
+    // A list still loading (or already closing) is closed when its reply
+    // comes, so its file id does not stay in use after its screen has gone.
+    Browser* b = validFid(fid) ? fidTable[fid].browser : nullptr;
+    if (b && (b->flags & Browser::requestOutstanding)) {
+        if (!(b->flags & Browser::endSeen)) b->flags |= Browser::closeWanted;
+        return 0;
+    }
+    b = usableBrowser(fid);
     if (!b) return -1;
-    b->flags |= Browser::requestOutstanding;
+    b->flags = std::uint8_t((b->flags & ~(Browser::readWaiting | Browser::deliveryPending)) |
+                            Browser::requestOutstanding);
     sendCloseRequest(fid);
     return 0;
 }

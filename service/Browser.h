@@ -43,6 +43,7 @@ public:
         deliveryPending = 0x02,    // pollBrowsers hands out one Anext
         requestOutstanding = 0x04, // an open, read or close request awaits its reply
         endSeen = 0x20,            // the empty read reply came; the close request is sent
+        closeWanted = 0x40,        // closed while a request was out: close at its reply
     };
 
     Browser(std::uint8_t type, std::uint16_t slotSize);
@@ -68,6 +69,8 @@ public:
     void opened(int fid, std::int32_t seq, std::int32_t size);
     void received(int fid, const std::uint8_t* data, std::uint32_t count);
     void closed(int fid, std::int32_t seq);
+    // True when the list was closed while a request was out: the close is sent now.
+    bool closingOnReply(int fid);
 
     std::uint8_t type;
     std::uint8_t flags = 0;

@@ -27,6 +27,14 @@
 #include <cstring>
 #include <string>
 
+namespace {
+
+bool isPress(const Message* m) {
+    return m->kind() == Mmouse_ldown::Kind || m->kind() == Mmouse_lup::Kind;
+}
+
+} // namespace
+
 ButtonImages* imagesNamed(const char* up) {
     if (up == nullptr || imageTable == nullptr) return nullptr;
     for (int i = 0; i < ImageTable::kEntries; ++i)
@@ -34,18 +42,10 @@ ButtonImages* imagesNamed(const char* up) {
     return nullptr;
 }
 
-namespace {
-
-bool isPress(const Message* m) {
-    return m->kind() == Mmouse_ldown::Kind || m->kind() == Mmouse_lup::Kind;
-}
-
-void setCursor(std::int8_t kind) {
+void Screen::setCursor(std::int8_t kind) {
     if (displayContext != nullptr && displayContext->display != nullptr)
         displayContext->display->SetCursor(kind);
 }
-
-} // namespace
 
 Screen::Screen(Address owner, const ScreenOptions& options) : owner_(owner), options_(options) {
     traceLine(options_.madeTrace != nullptr ? options_.madeTrace : options_.name);
@@ -108,10 +108,11 @@ Screen::~Screen() {
         Mrestore restore;
         post(restore);
     }
-    if (options_.stopTrace != nullptr)
-        traceLine(options_.stopTrace);
-    else
+    // An empty stop trace: the screen's stop writes no line.
+    if (options_.stopTrace == nullptr)
         traceLine((std::string(options_.name) + "::stop()").c_str());
+    else if (*options_.stopTrace != '\0')
+        traceLine(options_.stopTrace);
     for (std::unique_ptr<Port>& p : ports_)
         p.reset();
 }
@@ -368,6 +369,20 @@ void Screen::passOn(Message* m) const {
     ports_[1]->sendTo(m, owner_);
 }
 
+bool Screen::requestCommonPage(int row) const {
+    if (row < 0 || row >= static_cast<int>(widgets_.size()) || !common_) return false;
+    const void* w = widgets_[static_cast<std::size_t>(row)].widget;
+    if (w == common_->help)
+        requestPage<Mhelp>();
+    else if (w == common_->news)
+        requestPage<Mnews>();
+    else if (w == common_->logo)
+        requestPage<Mabout>();
+    else
+        return false;
+    return true;
+}
+
 void Screen::beginRequest(std::uint8_t state) {
     pending_ = state;
     setCursor(kCursorWait);
@@ -380,10 +395,13 @@ void Screen::endRequest() {
 }
 
 bool Screen::awaitAnswer(int result, std::uint8_t state) {
-    if (result < 0) {
-        report(apiErrorText != nullptr ? apiErrorText : apiOperationFailed);
-        return false;
-    }
+    if (!sent(result)) return false;
     beginRequest(state);
     return true;
+}
+
+bool Screen::sent(int result) const {
+    if (result >= 0) return true;
+    report(apiErrorText != nullptr ? apiErrorText : apiOperationFailed);
+    return false;
 }

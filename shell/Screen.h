@@ -36,7 +36,7 @@ struct ScreenOptions {
     bool showSelf = true;     // Mshow to itself when made
     bool restoreOwner = true; // Mrestore to the owner when deleted
     // Traced in place of "Name" and "Name::stop()" by the screens whose own
-    // texts differ.
+    // texts differ; an empty stop trace writes no line.
     const char* madeTrace = nullptr;
     const char* stopTrace = nullptr;
 };
@@ -99,6 +99,27 @@ protected:
     void report(const char* text, std::int32_t level = 1) const;
     // The message, unchanged, to the owner.
     void passOn(Message* m) const;
+    // A message without fields, to the owner or to itself.
+    template <class M>
+    void notify() const {
+        M m;
+        post(m);
+    }
+    template <class M>
+    void notifySelf() const {
+        M m;
+        postSelf(m);
+    }
+    // When the row is the common help, news or logo button: its page request
+    // (Mhelp, Mnews, Mabout) to the owner; true then.
+    bool requestCommonPage(int row) const;
+    // A page request (Mhelp, Mnews, Mabout) with the screen's own address, so
+    // the page screen is owned by this one.
+    template <class PageRequest>
+    void requestPage() const {
+        PageRequest m(address().value());
+        post(m);
+    }
 
     // The request state: while it is not 0, presses and releases are dropped
     // and the wait cursor shows.
@@ -109,6 +130,9 @@ protected:
     // text shown, no waiting); otherwise the request state is entered. True when
     // an answer is now awaited.
     bool awaitAnswer(int result, std::uint8_t state);
+    // The same for a call whose answer the screen awaits without the request
+    // state (its buttons stay live): true when an answer will come.
+    bool sent(int result) const;
 
     Port* mousePort() const { return ports_[0].get(); }
     Port* localPort() const { return ports_[1].get(); }
@@ -116,6 +140,9 @@ protected:
     Port* answerPort() const { return ports_[3].get(); }
 
     Font* font(FontName name) const;
+    // The mouse cursor (kCursorPointer, kCursorWait), for a screen that shows
+    // work without entering the request state.
+    static void setCursor(std::int8_t kind);
 
 private:
     struct Built {

@@ -19,7 +19,8 @@ constexpr std::uint32_t kMaxMatch = 18;
 constexpr std::size_t kMaxCompressedGroup = 2 + 16 * 2;
 // Positions in the table; this one stands for the start string.
 constexpr std::uint32_t kStart = 0xFFFFFFFFu;
-const std::uint8_t kStartString[kMaxMatch + 1] = "123456789012345678";
+// Padded for the decoder's copies of 8 bytes at a time.
+const std::uint8_t kStartString[24] = "123456789012345678";
 
 // First entry of the set of the three bytes.
 inline std::uint32_t hashSet(std::uint8_t b0, std::uint8_t b1, std::uint8_t b2) {
@@ -127,6 +128,28 @@ std::vector<std::uint8_t> lzrw3aCompressBlock(const std::uint8_t* src, std::size
     return out;
 }
 
+namespace {
+
+// Copies one copy item of `len` bytes (3 to 18) from `src`, which lies before `dst` in the
+// output or is the start string. With room for 24 bytes and 8 or more bytes between the two,
+// it copies 8 bytes at a time (the few past `len` are overwritten by what follows); closer
+// sources repeat a short run and go byte by byte, as the format asks.
+inline void copyItem(std::uint8_t* dst, const std::uint8_t* src, std::uint32_t len,
+                     bool roomForWide) {
+    if (roomForWide && (src == kStartString || dst - src >= 8)) {
+        std::uint8_t chunk[8];
+        for (std::uint32_t k = 0; k < len; k += 8) {
+            std::memcpy(chunk, src + k, 8);
+            std::memcpy(dst + k, chunk, 8);
+        }
+        return;
+    }
+    for (std::uint32_t k = 0; k < len; ++k)
+        dst[k] = src[k];
+}
+
+} // namespace
+
 bool lzrw3aDecompressBlock(void* work, std::size_t workBytes, const std::uint8_t* src,
                            std::size_t length, std::uint8_t* dst, std::size_t capacity,
                            std::size_t* produced) {
@@ -148,6 +171,8 @@ bool lzrw3aDecompressBlock(void* work, std::size_t workBytes, const std::uint8_t
     for (int i = 0; i < kTableLength; ++i)
         slots[i] = kStart;
     Table table{slots};
+    // Every position in the table lies before the output's end when an item reads it, so a
+    // copy item needs one check: that its bytes fit in what is left of the capacity.
     std::size_t out = 0;
     unsigned literals = 0;
     std::uint32_t control = 1;
@@ -166,14 +191,15 @@ bool lzrw3aDecompressBlock(void* work, std::size_t workBytes, const std::uint8_t
             std::uint32_t index = ((in[0] & 0xF0u) << 4) | in[1];
             std::uint32_t len = (in[0] & 0x0Fu) + kMinMatch;
             in += 2;
-            std::uint32_t from = slots[index];
-            if (len > capacity - out) {
+            std::size_t left = capacity - out;
+            if (len > left) {
                 *produced = out;
                 return false;
             }
+            std::uint32_t from = slots[index];
+            copyItem(dst + out, from == kStart ? kStartString : dst + from, len, left >= 24);
             auto start = static_cast<std::uint32_t>(out);
-            for (std::uint32_t k = 0; k < len; ++k)
-                dst[out++] = at(dst, from, k);
+            out += len;
             if (literals > 0) {
                 std::uint32_t r = start - literals;
                 table.put(hashSet(dst[r], dst[r + 1], dst[r + 2]), r);

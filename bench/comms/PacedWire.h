@@ -12,15 +12,16 @@
 
 class PacedWire {
 public:
+    // `fifo`: the bytes that may wait ahead of the wire.
     PacedWire(std::uint32_t bitsPerSecond, std::int64_t delayUs, double bitErrorRate,
-              std::uint64_t seed)
-        : byteUs_(10.0e6 / bitsPerSecond), delayUs_(delayUs), ber_(bitErrorRate),
-          state_(seed * 0x9E3779B97F4A7C15ULL + 1) {}
+              std::uint64_t seed, double fifo = 16)
+        : byteUs_(10.0e6 / bitsPerSecond), delayUs_(delayUs), ber_(bitErrorRate), fifo_(fifo),
+          state_(mix(seed)) {}
 
-    // Bytes the transmitter takes now: what fits in a 16-byte FIFO ahead of the wire.
+    // Bytes the transmitter takes now: what fits in the FIFO ahead of the wire.
     std::size_t room(std::int64_t nowUs) const {
         double busy = std::max(0.0, static_cast<double>(wireFreeUs_ - nowUs));
-        double free = fifo - busy / byteUs_;
+        double free = fifo_ - busy / byteUs_;
         return free > 0 ? static_cast<std::size_t>(free) : 0;
     }
     void send(const std::uint8_t* bytes, std::size_t n, std::int64_t nowUs) {
@@ -36,6 +37,7 @@ public:
                     }
             inFlight_.emplace_back(static_cast<std::int64_t>(wireFreeUs_) + delayUs_, b);
         }
+        sent_ += static_cast<std::int64_t>(n);
     }
     // Bytes that have arrived at the far end by now, at most max.
     std::size_t receive(std::uint8_t* out, std::size_t max, std::int64_t nowUs) {
@@ -48,23 +50,32 @@ public:
     }
     bool empty() const { return inFlight_.empty(); }
     std::int64_t flipped() const { return flipped_; }
+    // Bytes put on the wire so far, and when the wire has sent the last of them.
+    std::int64_t sent() const { return sent_; }
+    double freeUs() const { return wireFreeUs_; }
+    double byteUs() const { return byteUs_; }
+    std::int64_t delayUs() const { return delayUs_; }
 
 private:
-    static constexpr double fifo = 16;
-
-    double uniform() {
-        std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ULL);
+    // splitmix64. Seeds go through the mixer too: the streams of nearby seeds would otherwise
+    // be the same sequence a few steps apart, and so would their error patterns.
+    static std::uint64_t mix(std::uint64_t z) {
         z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
         z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-        z ^= z >> 31;
+        return z ^ (z >> 31);
+    }
+    double uniform() {
+        std::uint64_t z = mix(state_ += 0x9E3779B97F4A7C15ULL);
         return static_cast<double>(z >> 11) * (1.0 / 9007199254740992.0);
     }
 
     double byteUs_;
     std::int64_t delayUs_;
     double ber_;
+    double fifo_;
     std::uint64_t state_;
     double wireFreeUs_ = 0;
     std::deque<std::pair<std::int64_t, std::uint8_t>> inFlight_;
     std::int64_t flipped_ = 0;
+    std::int64_t sent_ = 0;
 };

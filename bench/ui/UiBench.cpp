@@ -1,4 +1,5 @@
-// Decoding the toolkit's whole resource file, and redrawing a screen of widgets.
+// Decoding the toolkit's whole resource file, picture by picture and as one block, and
+// redrawing a screen of widgets.
 
 #include "platform/input/InputHooks.h"
 #include "platform/video/Graphics.h"
@@ -12,6 +13,7 @@
 #include "ui/ImageFile.h"
 #include "ui/ImageTable.h"
 #include "ui/ListBox.h"
+#include "ui/Lzrw3a.h"
 #include "ui/Panel.h"
 #include "ui/RangeField.h"
 #include "ui/ScrollBox.h"
@@ -74,6 +76,39 @@ void DecodeWholeResourceFile(benchmark::State& state) {
     state.counters["pictures"] = static_cast<double>(records.size());
 }
 BENCHMARK(DecodeWholeResourceFile)->Unit(benchmark::kMillisecond);
+
+// All the pixels of the resource file packed together as one block: the decoder's own speed,
+// without the start-up of a small picture.
+void DecodeBulkBlock(benchmark::State& state) {
+    std::vector<std::uint8_t> pixels;
+    std::FILE* quiet = std::freopen("/dev/null", "w", stderr);
+    (void)quiet;
+    for (const Packed& p : readRecords()) {
+        std::uint8_t* image = decomp_image("bench", p.bytes.data(), p.isize,
+                                           static_cast<std::int32_t>(p.bytes.size()));
+        if (image == nullptr) {
+            state.SkipWithError("a picture did not expand");
+            return;
+        }
+        pixels.insert(pixels.end(), image + 6, image + p.isize);
+        free_image(image);
+    }
+    std::vector<std::uint8_t> packed = lzrw3aCompressBlock(pixels.data(), pixels.size());
+    std::vector<std::uint8_t> work(kLzrw3aTableBytes);
+    std::vector<std::uint8_t> out(pixels.size());
+    for (auto _ : state) {
+        std::size_t produced = 0;
+        bool ok = lzrw3aDecompressBlock(work.data(), work.size(), packed.data(), packed.size(),
+                                        out.data(), out.size(), &produced);
+        benchmark::DoNotOptimize(ok);
+        benchmark::ClobberMemory();
+    }
+    if (out != pixels) state.SkipWithError("the block did not expand to the pixels");
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(pixels.size()));
+    state.counters["packed"] = static_cast<double>(packed.size());
+    state.counters["pixels"] = static_cast<double>(pixels.size());
+}
+BENCHMARK(DecodeBulkBlock)->Unit(benchmark::kMillisecond);
 
 class Screen : public Panel {
 public:

@@ -34,15 +34,18 @@ public:
         std::string sent;
         std::int32_t space = INT32_MAX;  // what room() reports
         std::int64_t budget = INT64_MAX; // bytes it will still take
+        std::int32_t queued = 0;         // taken and not yet gone out: grows with each write
         bool broken = false;
         std::int32_t room() override { return space; }
         std::int32_t write(const std::uint8_t* bytes, std::int32_t n) override {
             if (broken) return -1;
             std::int64_t k = std::min<std::int64_t>(n, budget);
             budget -= k;
+            queued += static_cast<std::int32_t>(k);
             sent.append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(k));
             return static_cast<std::int32_t>(k);
         }
+        std::int32_t backlog() override { return queued; }
     };
 
     Rig() { core.open(); }
@@ -181,6 +184,32 @@ TEST(DataLinkWindow, AckOfALaterFrameOrNakGoesBackToTheOldest) {
         EXPECT_EQ(rig.core.credit(), 3);
         EXPECT_TRUE(rig.core.drained());
     }
+}
+
+TEST(DataLinkWindow, TheAckOfACopySentAgainSendsNothingAgain) {
+    Rig rig;
+    const std::string b = LinkPeer::encode(1, "b"), c = LinkPeer::encode(2, "c");
+    rig.send("a");
+    rig.send("b");
+    rig.send("c");
+    rig.in(nakBytes); // all three go out a second time
+    rig.in(ackOf(0));
+    // The second copy of frame 0 brings its ACK once more: the peer misses nothing.
+    EXPECT_EQ(hex(rig.in(ackOf(0))), "");
+    EXPECT_EQ(rig.core.counters().requeues, 1);
+    EXPECT_EQ(rig.core.framesUnacked(), 2);
+    // One more has no copy to answer for: as any ACK but the oldest's, it goes back.
+    EXPECT_EQ(hex(rig.in(ackOf(0))), hex(b + c));
+    // Asked with an ENQ, the peer names the frame before the one it wants: b and c again,
+    // even though a copy's ACK for it may still be on its way.
+    rig.in(ackOf(1) + nakBytes);
+    rig.in(ackOf(2));
+    rig.send("d");
+    rig.now += 5;
+    EXPECT_EQ(hex(rig.in("")), hex(enqBytes));
+    EXPECT_EQ(hex(rig.in(ackOf(2))), hex(LinkPeer::encode(3, "d")));
+    rig.in(ackOf(3));
+    EXPECT_TRUE(rig.core.drained());
 }
 
 TEST(DataLinkWindow, AckOfARequeuedFrameNotYetSentAgainFreesIt) {
@@ -368,6 +397,58 @@ TEST(DataLinkTransmitter, RepliesWaitForRoomAndNeverSplitAFrame) {
     rig.line.budget = INT64_MAX;
     out += rig.in("");
     EXPECT_EQ(hex(out), hex(LinkPeer::encode(0, "abcdef") + ackOf(1)));
+}
+
+// A frame given up part way, for an earlier one the peer asks for or because the peer
+// acknowledges it, must leave the peer able to see where the next frame starts, wherever the
+// cut fell: inside a doubled DLE, before the sequence byte or in the trailer.
+TEST(DataLinkTransmitter, AFrameGivenUpAnywhereLeavesTheNextOneReadable) {
+    const std::string first = unhex("41 10 42 10 10 43");
+    const std::size_t length = LinkPeer::encode(0, first).size();
+    for (bool byAck : {false, true}) {
+        for (std::size_t cut = 1; cut < length; ++cut) {
+            Rig rig;
+            Rig far;
+            std::string wire;
+            if (byAck) {
+                // Frame 0 went out whole and arrived; the peer's ACK is lost, a NAK asks for
+                // it again, and its ACK comes back while the copy is part way out.
+                far.in(rig.send(first));
+                rig.line.budget = 0;
+                rig.in(nakBytes);
+            }
+            rig.line.budget = static_cast<std::int64_t>(cut);
+            if (!byAck) rig.core.queue(first.data(), static_cast<std::int32_t>(first.size()));
+            rig.core.transmit(rig.line, rig.now);
+            wire = rig.take();
+            rig.line.budget = INT64_MAX;
+            wire += rig.in(byAck ? ackOf(0) : nakBytes);
+            if (byAck) wire += rig.send("next");
+            far.in(wire);
+            std::vector<std::string> want{first};
+            if (byAck) want.push_back("next");
+            EXPECT_EQ(far.store.frames, want) << (byAck ? "ACK" : "NAK") << ", cut after " << cut;
+        }
+    }
+}
+
+TEST(DataLinkTransmitter, FrameBytesWaitBelowOnlyUpToTheSendAhead) {
+    Rig rig;
+    rig.core.setSendAhead(32);
+    const std::string payload(100, 'p');
+    const std::string frame = LinkPeer::encode(0, payload);
+    rig.core.queue(payload.data(), static_cast<std::int32_t>(payload.size()));
+    std::string out;
+    for (int turn = 0; turn < 10 && out.size() < frame.size(); ++turn) {
+        rig.core.transmit(rig.line, rig.now);
+        EXPECT_LE(rig.line.queued, 32);
+        out += rig.take();
+        EXPECT_EQ(rig.core.transmit(rig.line, rig.now), 0);
+        EXPECT_EQ(rig.take(), "") << "nothing more while the backlog is full";
+        rig.line.queued = 7; // most of it went out on the wire
+    }
+    EXPECT_EQ(hex(out), hex(frame));
+    EXPECT_FALSE(rig.core.sending());
 }
 
 TEST(DataLinkTransmitter, TheReplyRingHoldsNineteenCodes) {

@@ -6,12 +6,14 @@
 #include "comms/Clist.h"
 #include "comms/Flist.h"
 #include "comms/LinkModule.h"
+#include "comms/Pserial.h"
 #include "comms/SerialModule.h"
 #include "comms/StreamHandle.h"
 #include "platform/core/Clock.h"
 #include "support/LinkBytes.h"
 #include "support/LinkPeer.h"
 
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
@@ -133,6 +135,42 @@ TEST_F(Kq417dl, ABlockingWriteOnALinkThatDiesFailsInsteadOfHanging) {
     ASSERT_EQ(stream.open(), 0);
     EXPECT_FALSE(core().dead());
     EXPECT_EQ(write("again"), 5);
+}
+
+// A frame goes below a few bytes at a time, so that little of it is already on its way when a
+// NAK asks for an earlier one; whatever the caller waits in, the rest keeps going out.
+TEST_F(Kq417dl, FramesKeepGoingOutWhileTheLinkWaits) {
+    const std::string big(600, 'x');
+    const std::size_t frame = LinkPeer::encode(0, big).size();
+    std::string far;
+    std::size_t mostQueued = 0;
+    int calls = 0;
+    // The line takes bytes only between turns of the waits, as a slow one would.
+    line->stall(true);
+    idleAction = [&] {
+        mostQueued = std::max(mostQueued, static_cast<std::size_t>(4096 - ser_txspace(0)));
+        line->stall(false);
+        platform::machineTick();
+        line->stall(true);
+        far += line->takeSent();
+        // Frame 0 is acknowledged only once all of it has reached the far end.
+        if (far.size() >= frame && calls >= 0) {
+            line->feed(ackOf(0));
+            calls = -1000000;
+        }
+        if (++calls % 1000 == 0) clock.advance(1);
+        return 0;
+    };
+    std::int32_t start = clock.now();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(write(big), 600) << "the fourth waits for credit";
+    EXPECT_LE(clock.now() - start, 1);
+    EXPECT_EQ(stream.wait(1), 0) << "nothing arrives meanwhile";
+    line->stall(false);
+    far += sent();
+    EXPECT_EQ(hex(far), hex(LinkPeer::encode(0, big) + LinkPeer::encode(1, big) +
+                            LinkPeer::encode(2, big) + LinkPeer::encode(3, big)));
+    EXPECT_LE(mostQueued, 64u);
 }
 
 TEST_F(Kq417dl, ReadsSpanFramesAndReadqTakesOneFrame) {

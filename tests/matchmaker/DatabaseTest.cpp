@@ -37,11 +37,15 @@ TEST_F(DatabaseTest, CallBackIsStored) {
     callback cb{};
     std::strcpy(cb.player, "BOB");
     cb.available = 30;
+    cb.from = 22 * 60 + 30;
     sendRecord(c, Pcreate, TableCallback, cb);
     Reply r = c.only();
     ASSERT_EQ(r.type(), Rcreate);
     EXPECT_EQ(r.record<callback>().available, 30);
-    EXPECT_EQ(store.count(*tableByCode(TableCallback), {Match("player", "BOB")}), 1);
+    EXPECT_EQ(r.record<callback>().from, 22 * 60 + 30);
+    EXPECT_EQ(store.count(*tableByCode(TableCallback),
+                          {Match("player", "BOB"), Match("from", 22 * 60 + 30)}),
+              1);
 }
 
 TEST_F(DatabaseTest, CompetitionsAreCreatedAndChangedByTheirCreatorOnly) {

@@ -202,6 +202,32 @@ TEST_F(BrowseTest, CallsRefusedByFileIdState) {
     EXPECT_EQ(pxFileOpen(ClubBrowserType, 2, "", ""), 0);
 }
 
+TEST_F(BrowseTest, AListClosedWhileLoadingIsClosedAtItsReply) {
+    lists.typeOfFid[1] = ProposalBrowserType;
+    // Closed before its open reply: no Aopen, the close goes out, the fid is free.
+    ASSERT_EQ(pxFileOpen(ProposalBrowserType, 1, "", "ANN,NOW,1,10,*,*,*"), 0);
+    EXPECT_EQ(pxFileClose(1), 0);
+    auto close = expectAnswer<Aclose>();
+    ASSERT_TRUE(close);
+    EXPECT_EQ(close->fid, 1);
+    EXPECT_EQ(fidTable[1].browser, nullptr);
+    // Closed while a read is out: the records that read brings are not handed out.
+    ASSERT_EQ(pxFileOpen(ProposalBrowserType, 1, "", "ANN,NOW,1,10,*,*,*"), 0);
+    ASSERT_TRUE(expectAnswer<Aopen>());
+    ASSERT_EQ(pxFileRead(1), 0);
+    EXPECT_EQ(pxFileClose(1), 0);
+    EXPECT_EQ(pxFileClose(1), 0) << "a second close while closing is no error";
+    std::vector<std::int16_t> kinds;
+    for (int i = 0; i < 40 && fidTable[1].browser != nullptr; ++i) {
+        pump();
+        for (std::int16_t k : drainA())
+            kinds.push_back(k);
+    }
+    EXPECT_EQ(fidTable[1].browser, nullptr);
+    EXPECT_EQ(kinds, std::vector<std::int16_t>{Aclose::Kind});
+    EXPECT_EQ(pxFileOpen(ProposalBrowserType, 1, "", ""), 0);
+}
+
 TEST_F(BrowseTest, TwoReadsBeforeThePumpGiveOneRecord) {
     lists.typeOfFid[6] = ClubmemberBrowserType;
     lists.perRead = 3;

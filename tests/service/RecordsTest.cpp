@@ -20,7 +20,7 @@ const char* const kExpected[kRecordTypes][2] = {
     {"player", "id:i32 nickname:t21 password:p9 suspect:c blacklisted:c firstname:t29 "
                "lastname:t57 address1:t36 address2:t36 address3:t36 address4:t36 postcode:t9 "
                "cv:t201 callbacknumber:t16 sendmarketing:c"},
-    {"callback", "id:i32 player:t21 available:i16"},
+    {"callback", "id:i32 player:t21 available:i16 from:i16"},
     {"rgame", "id:i32 name:t41 shortname:t16 version:t11 cdrequired:c parlomexcompliant:c"},
     {"gameplayer", "id:i32 player:t21 game:t16 skilllevel:i16 ranking:i16"},
     {"club", "id:i32 name:t41 managed:c creator:t21 prospectus:t101 password:p9"},
@@ -267,13 +267,14 @@ TEST(RecordCodec, UnterminatedTextIsCutNotOverrun) {
 }
 
 TEST(RecordCodec, Int16AboveThe15BitRangeComesBackNegative) {
-    const std::uint8_t b[] = {0, 0, 0, 1, 0, 1, 0, 0x80, 0x00};
+    const std::uint8_t b[] = {0, 0, 0, 1, 0, 1, 0, 0x80, 0x00, 0x05, 0x46};
     callback c{};
-    ASSERT_EQ(decodeCallback(b, &c, sizeof b), 9);
+    ASSERT_EQ(decodeCallback(b, &c, sizeof b), 11);
     EXPECT_EQ(c.available, -32768);
+    EXPECT_EQ(c.from, 1350);
     char text[kRecordTextSize];
     formatCallback(&c, text);
-    EXPECT_STREQ(text, " id=1 player='' available=-32768");
+    EXPECT_STREQ(text, " id=1 player='' available=-32768 from=1350");
 }
 
 TEST(RecordTrace, CharsTextsAndPasswords) {

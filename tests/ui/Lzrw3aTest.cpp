@@ -51,6 +51,13 @@ TEST(Lzrw3a, RoundTripsAndCompresses) {
             b = static_cast<std::uint8_t>(rng() % 3);
         inputs.push_back(v);
     }
+    // Runs shorter than a copy: each copy reads bytes it has only just written.
+    for (int period = 1; period <= 9; ++period) {
+        std::vector<std::uint8_t> v(203);
+        for (std::size_t i = 0; i < v.size(); ++i)
+            v[i] = static_cast<std::uint8_t>('a' + i % static_cast<std::size_t>(period));
+        inputs.push_back(v);
+    }
     std::vector<std::uint8_t> noise(20000);
     for (auto& b : noise)
         b = static_cast<std::uint8_t>(rng());

@@ -1,0 +1,3 @@
+#include "screens/board/ClubsHook.h"
+
+ClubsFactory clubsFactory = nullptr;
