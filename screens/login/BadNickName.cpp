@@ -51,33 +51,16 @@ void BadNickName::show(Mshow&) {
 }
 
 void BadNickName::release(Mmouse_lup&) {
-    switch (pressed({Help, Quit, Logo, Retry, RegisterButton})) {
-    case Help: {
-        Mhelp page(address().value());
-        post(page);
+    int row = pressed({Help, Quit, Logo, Retry, RegisterButton});
+    switch (requestCommonPage(row) ? -1 : row) {
+    case Quit:
+        notify<Mbadnickname_quit>();
         break;
-    }
-    case Quit: {
-        Mbadnickname_quit quit;
-        post(quit);
-        break;
-    }
-    case Logo: {
-        Mabout page(address().value());
-        post(page);
-        break;
-    }
     case Retry:
-        if (takeCredentials()) {
-            Mpx_login login;
-            post(login);
-        }
+        if (takeCredentials()) notify<Mpx_login>();
         break;
     case RegisterButton:
-        if (takeCredentials()) {
-            Mbadnickname_register registration;
-            post(registration);
-        }
+        if (takeCredentials()) notify<Mbadnickname_register>();
         break;
     default:
         break;

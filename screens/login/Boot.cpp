@@ -3,6 +3,7 @@
 #include "framework/LoopbackRouter.h"
 #include "framework/Messages.h"
 #include "framework/Port.h"
+#include "screens/board/NoticeBoard.h"
 #include "screens/login/BadNickName.h"
 #include "screens/login/LoginTexts.h"
 #include "screens/login/NickName.h"
@@ -36,11 +37,6 @@ const char* storedPassword(const Param& p, const String& nickname) {
     for (std::int32_t i = 0; i < p.nicknames.count() && i < p.passwords.count(); ++i)
         if (*p.nicknames.at(i) == nickname) return p.passwords.at(i)->text();
     return nullptr;
-}
-
-// Screens of other folders not yet built into this branch.
-void unwired(const char* what) {
-    traceLine((std::string("Boot: no ") + what + " yet").c_str());
 }
 
 } // namespace
@@ -87,6 +83,7 @@ Boot::~Boot() {
     keyboard_.reset();
     mouse_.reset();
     background_.reset();
+    noticeBoard_.close();
     nickName_.close();
     badNickName_.close();
     pleaseWait_.close();
@@ -109,6 +106,7 @@ std::string Boot::state() const {
                     : pleaseWait_  ? "progress"
                     : badNickName_ ? "refused"
                     : register_    ? "registering"
+                    : noticeBoard_ ? "notice board"
                                    : "stalled";
     if (help_) s += "+help";
     if (news_) s += "+news";
@@ -208,7 +206,7 @@ void Boot::loggedIn(Mpleasewait_ok&) {
     pleaseWait_.close();
     password_.close();
     nickName_.close();
-    unwired("NoticeBoard");
+    noticeBoard_.open(address());
 }
 
 void Boot::registered(Mregister_end&) {
@@ -223,6 +221,7 @@ void Boot::registrationQuit(Mregister_quit&) {
 }
 
 void Boot::boardEnded(Mnotice_end& m) {
+    noticeBoard_.close();
     pxDisconnect();
     openNickName(m.reason.text());
 }

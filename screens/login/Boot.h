@@ -102,6 +102,7 @@ private:
     std::unique_ptr<Port> loopback_;
     std::unique_ptr<Port> keyboard_;
     std::unique_ptr<MousePanel> background_;
+    ChildSlot<NoticeBoard> noticeBoard_;
     ChildSlot<NickName> nickName_;
     ChildSlot<Help> help_;
     ChildSlot<News> news_;

@@ -73,30 +73,17 @@ void NickName::show(Mshow&) {
 }
 
 void NickName::release(Mmouse_lup& m) {
-    switch (pressed({Help, Quit, Logo, Connect, SetupButton, Up, Down})) {
-    case Help: {
-        Mhelp page(address().value());
-        post(page);
+    int row = pressed({Help, Quit, Logo, Connect, SetupButton, Up, Down});
+    switch (requestCommonPage(row) ? -1 : row) {
+    case Quit:
+        notify<Mnickname_quit>();
         break;
-    }
-    case Quit: {
-        Mnickname_quit quit;
-        post(quit);
-        break;
-    }
-    case Logo: {
-        Mabout page(address().value());
-        post(page);
-        break;
-    }
     case Connect:
         tryConnect();
         break;
-    case SetupButton: {
-        Mnickname_setup setup;
-        postSelf(setup);
+    case SetupButton:
+        notifySelf<Mnickname_setup>();
         break;
-    }
     case Up:
         scrollBox(Names)->Scroll(kLineBack);
         break;
@@ -130,8 +117,7 @@ void NickName::tryConnect() {
         report(login_text::kNoGames);
     } else {
         theParam->currentNickname = name;
-        Mnickname_connect connect;
-        post(connect);
+        notify<Mnickname_connect>();
     }
 }
 

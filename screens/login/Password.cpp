@@ -48,22 +48,11 @@ int Password::handle(Message* m) {
 }
 
 void Password::release(Mmouse_lup&) {
-    switch (pressed({Help, Logo, Cancel, Continue})) {
-    case Help: {
-        Mhelp page(address().value());
-        post(page);
+    int row = pressed({Help, Logo, Cancel, Continue});
+    switch (requestCommonPage(row) ? -1 : row) {
+    case Cancel:
+        notify<Mpassword_cancel>();
         break;
-    }
-    case Logo: {
-        Mabout page(address().value());
-        post(page);
-        break;
-    }
-    case Cancel: {
-        Mpassword_cancel cancel;
-        post(cancel);
-        break;
-    }
     case Continue:
         accept();
         break;
@@ -93,6 +82,5 @@ void Password::accept() {
         report(login_text::kStoringPasswordFailed);
         return;
     }
-    Mpx_connect connect;
-    post(connect);
+    notify<Mpx_connect>();
 }

@@ -78,13 +78,10 @@ void PleaseWait::show(Mshow&) {
     showPictures();
     registration = Registration{};
     redraw();
-    if (mode_ == 0) {
-        Mconnect next;
-        postSelf(next);
-    } else {
-        Mlogin next;
-        postSelf(next);
-    }
+    if (mode_ == 0)
+        notifySelf<Mconnect>();
+    else
+        notifySelf<Mlogin>();
 }
 
 void PleaseWait::connect(Mconnect&) {
@@ -99,8 +96,7 @@ void PleaseWait::connect(Mconnect&) {
     // 1: interrupted by Ctrl-C; the program is already ending.
     if (result != 0) return;
     connectionLost = 0;
-    Mlogin next;
-    postSelf(next);
+    notifySelf<Mlogin>();
 }
 
 void PleaseWait::login(Mlogin&) {
@@ -172,13 +168,10 @@ void PleaseWait::dismissed(Mdisperror_continue& m) {
 }
 
 void PleaseWait::carryOn() {
-    if (registration.accepted + registration.refused >= registration.toRegister) {
-        Mpleasewait_ok ok;
-        post(ok);
-    } else {
-        Mregister_game next;
-        postSelf(next);
-    }
+    if (registration.accepted + registration.refused >= registration.toRegister)
+        notify<Mpleasewait_ok>();
+    else
+        notifySelf<Mregister_game>();
 }
 
 void PleaseWait::release(Mmouse_lup&) {

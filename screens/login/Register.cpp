@@ -179,8 +179,7 @@ void Register::created(Acreate& m) {
     theParam->currentPassword = field(Secret)->GetText();
     upcaseInPlace(theParam->currentPassword.text());
     storeCredentials(true);
-    Mregister_end end;
-    post(end);
+    notify<Mregister_end>();
 }
 
 void Register::updated(Aupdate& m) {
@@ -194,8 +193,7 @@ void Register::updated(Aupdate& m) {
     }
     theParam->callbackNumber = field(Callback)->GetText();
     storeCredentials(changed);
-    Mregister_end end;
-    post(end);
+    notify<Mregister_end>();
 }
 
 void Register::storeCredentials(bool passwordChanged) {
@@ -211,27 +209,11 @@ void Register::storeCredentials(bool passwordChanged) {
 }
 
 void Register::release(Mmouse_lup&) {
-    switch (pressed({Help, Quit, Logo, News, RegisterButton, Save, Cancel})) {
-    case Help: {
-        Mhelp page(address().value());
-        post(page);
+    int row = pressed({Help, Quit, Logo, News, RegisterButton, Save, Cancel});
+    switch (requestCommonPage(row) ? -1 : row) {
+    case Quit:
+        notify<Mregister_quit>();
         break;
-    }
-    case Quit: {
-        Mregister_quit quit;
-        post(quit);
-        break;
-    }
-    case Logo: {
-        Mabout page(address().value());
-        post(page);
-        break;
-    }
-    case News: {
-        Mnews page(address().value());
-        post(page);
-        break;
-    }
     case RegisterButton: {
         const char* name = field(Name)->GetText();
         if (name[0] == '\0') {
@@ -255,11 +237,9 @@ void Register::release(Mmouse_lup&) {
             awaitAnswer(pxUpdate(TablePlayer, &r), kUpdate);
         }
         break;
-    case Cancel: {
-        Mregister_end end;
-        post(end);
+    case Cancel:
+        notify<Mregister_end>();
         break;
-    }
     default:
         break;
     }

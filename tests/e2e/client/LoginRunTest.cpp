@@ -31,7 +31,8 @@ constexpr char kConnect[] = "click 353 368\n"; // also Password's continue, Regi
 constexpr char kStore[] = "click 355 250\n";
 constexpr char kContinueError[] = "click 330 268\n";
 constexpr char kRegister[] = "click 353 338\n"; // on the refusal screen
-constexpr char kQuit[] = "click 587 63\n";
+constexpr char kQuit[] = "click 587 63\n";      // the common quit button
+constexpr char kLeaveWelcome[] = "click 356 432\n";
 constexpr char kCancelWait[] = "click 350 289\n";
 // Long enough for a login on a loaded machine; only the pictures depend on it.
 constexpr char kServiceAnswers[] = "sleep 8000\n";
@@ -80,8 +81,11 @@ protected:
         return false;
     }
 
-    // The login reached its end: the progress screen said so, and Boot went on.
-    bool loggedIn() const { return fileHolds("api.log", "Mpleasewait_ok"); }
+    // The login reached its end: the progress screen said so, and Boot made
+    // the notice board.
+    bool loggedIn() const {
+        return fileHolds("api.log", "Mpleasewait_ok") && fileHolds("api.log", "NoticeBoard");
+    }
 
     // Gives the script time to take a picture (only for a person to look at).
     void awaitPicture(const std::string& picture) const {
@@ -119,14 +123,17 @@ TEST_F(LoginRun, AKnownPlayerLogsInAndNextTimeWithTheStoredPassword) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
     // The nickname screen offers ANN, and users.ini has its password: connect
-    // goes straight to the login.
+    // goes straight to the login. Then past the welcome page to the board, and
+    // its quit hangs up and leads back to the nickname screen.
     folder_.remove("api.log");
     client = start("wait 20\n" + shot("04-nickname-again") + kConnect + kServiceAnswers +
-                   shot("05-logged-in-again") + kStayUp);
+                   shot("05-welcome") + kLeaveWelcome + "sleep 3000\n" + shot("06-board") + kQuit +
+                   kHangUp + shot("07-nickname-after-the-board") + "quit\n");
     ASSERT_TRUE(loggedIn()) << client->err() << service_->log();
-    awaitPicture("05-logged-in-again");
-    breakOff(*client);
-    EXPECT_NE(service_->logWith({"ANN logged in"}).find("ANN logged in"), std::string::npos);
+    EXPECT_EQ(client->wait(120s), 0) << client->err();
+    std::string log = service_->logWith({"disconnect requested"});
+    EXPECT_NE(log.find("ANN logged in"), std::string::npos) << log;
+    EXPECT_NE(log.find("disconnect requested"), std::string::npos) << log;
 }
 
 TEST_F(LoginRun, AWrongPasswordIsRefusedAndQuitLeadsBackToTheNicknameScreen) {

@@ -75,6 +75,11 @@ const Row kRows[] = {
      {kBegin, kToProgress, kRefused, kRegistering},
      send<Mregister_quit>(),
      "nickname"},
+    {"logged in", {kBegin, kToProgress}, send<Mpleasewait_ok>(), "notice board"},
+    {"board ended",
+     {kBegin, kToProgress, send<Mpleasewait_ok>()},
+     send<Mnotice_end>(String("Connection to Parlomex lost - try again")),
+     "nickname"},
     {"help on top", {kBegin}, send<Mhelp>(0), "nickname+help"},
     {"help left", {kBegin, send<Mhelp>(0)}, send<Mhelp_leave>(), "nickname"},
     {"news on top", {kBegin, kToProgress}, send<Mnews>(0), "progress+news"},
@@ -214,11 +219,10 @@ TEST_F(BootOnline, ACancelWithTheConnectionOpenEndsItSoTheNextTryWorks) {
     theParam->currentNickname = "ann";
     theParam->currentPassword = "secret";
     kToProgress(boot);
-    ASSERT_TRUE(pumpUntil([&] { return boot.state() != "progress"; })) << boot.state();
+    ASSERT_TRUE(reaches(boot, "notice board")) << boot.state();
     EXPECT_TRUE(connectionOpen());
     std::string log = service_->logWith({"ANN logged in"});
     EXPECT_NE(log.find("ANN logged in"), std::string::npos) << log;
-    EXPECT_EQ(boot.state().find("nickname"), std::string::npos) << boot.state();
 }
 
 } // namespace
