@@ -5,7 +5,6 @@
 #include "service/ClientApi.h"
 #include "shell/Globals.h"
 #include "shell/Param.h"
-#include "ui/ListBox.h"
 #include "ui/ScrollBox.h"
 
 #include <cstring>
@@ -106,35 +105,8 @@ ScrollBox* LobbySession::box(const char* name) {
     side_.fail(std::string("no list ") + name);
 }
 
-int LobbySession::rowOf(const char* nickname) {
-    return box("playersb")->Find(nickname);
-}
-
-std::string LobbySession::statusOf(const char* nickname) {
-    int row = rowOf(nickname);
-    return row < 0 ? "" : std::string(box("statussb")->GetField(row));
-}
-
-bool LobbySession::chatHas(const char* nickname, const char* text) {
-    ListBox *names = lobby_->listBoxes.at(0), *texts = lobby_->listBoxes.at(1);
-    for (int i = 0; i < names->GetLines(); ++i)
-        if (std::strcmp(names->GetField(i), nickname) == 0 &&
-            (text == nullptr || std::strcmp(texts->GetField(i), text) == 0))
-            return true;
-    return false;
-}
-
 std::string click(int x, int y) {
     return "click " + std::to_string(x) + " " + std::to_string(y) + "\n";
-}
-std::string playerRow(int row) {
-    return click(440, 235 + 13 * row + 6);
-}
-std::string parameterRow(int row) {
-    return click(200, 235 + 13 * row + 6);
-}
-std::string valueRow(int row) {
-    return click(380, 258 + 13 * row + 6);
 }
 
 } // namespace lobbye2e

@@ -45,13 +45,7 @@ public:
     ScreenRig& rig() { return rig_; }
     mme2e::ClientSide& side() { return side_; }
 
-    // The status name of a player's row, "" when none.
-    std::string statusOf(const char* nickname);
-    // A chat line of the sender (and the text, unless null).
-    bool chatHas(const char* nickname, const char* text);
     ScrollBox* box(const char* name);
-    // The row of a player in the room list, for clicks.
-    int rowOf(const char* nickname);
 
 private:
     mme2e::ClientSide& side_;
@@ -61,14 +55,7 @@ private:
 };
 
 std::string click(int x, int y);
-// Where the lobby's widgets are.
-std::string playerRow(int row);
-std::string parameterRow(int row);
-inline const std::string kAccept = click(296, 346), kChallenge = click(296, 346),
-                         kStart = click(88, 326), kSetup = click(407, 374),
-                         kNotice = click(351, 427), kChatLine = click(300, 132);
-// In the parameter box.
-std::string valueRow(int row);
-inline const std::string kValueOk = click(268, 297);
+// Where the lobby's buttons are.
+inline const std::string kStart = click(88, 326), kNotice = click(351, 427);
 
 } // namespace lobbye2e
