@@ -41,15 +41,11 @@ const char* gameAt(std::int32_t index) {
 } // namespace
 
 const MessageRow<PleaseWait> PleaseWait::kMessages[] = {
-    on<&PleaseWait::show>(),
-    on<&PleaseWait::connect>(),
-    on<&PleaseWait::login>(),
-    on<&PleaseWait::registerGame>(),
-    on<&PleaseWait::created>(),
-    on<&PleaseWait::failed>(),
-    on<&PleaseWait::garbled>(),
-    on<&PleaseWait::dismissed>(),
-    on<&PleaseWait::release, Then::Standard>(),
+    on<&PleaseWait::show>(),      on<&PleaseWait::connect>(),
+    on<&PleaseWait::login>(),     on<&PleaseWait::registerGame>(),
+    on<&PleaseWait::created>(),   on<&PleaseWait::foundOwn>(),
+    on<&PleaseWait::failed>(),    on<&PleaseWait::garbled>(),
+    on<&PleaseWait::dismissed>(), on<&PleaseWait::release, Then::Standard>(),
     on<&PleaseWait::key>(),
 };
 
@@ -118,6 +114,24 @@ void PleaseWait::login(Mlogin&) {
     if (result != 0) return;
     theParam->callbackNumber = record.callbacknumber;
     registration.toRegister = theParam->games.count();
+    if (theParam->callbackNumber.length() == 0)
+        readOwnRecord();
+    else
+        carryOn();
+}
+
+void PleaseWait::readOwnRecord() {
+    player own{};
+    copyText(own.nickname, theParam->currentNickname.text());
+    readingOwn_ = pxFind(TablePlayer, &own) >= 0;
+    if (!readingOwn_) carryOn();
+}
+
+void PleaseWait::foundOwn(Afind& m) {
+    if (!readingOwn_) return passOn(&m);
+    readingOwn_ = false;
+    const auto* p = static_cast<const player*>(recordOfAnswer(m.table.text(), m.record));
+    if (p != nullptr) theParam->callbackNumber = p->callbacknumber;
     carryOn();
 }
 
@@ -140,11 +154,20 @@ void PleaseWait::created(Acreate& m) {
 }
 
 void PleaseWait::failed(Merror& m) {
+    if (readingOwn_) {
+        // Without the number the board only skips its call-back offer.
+        readingOwn_ = false;
+        return carryOn();
+    }
     if (!awaiting_) return standard(&m);
     refuse(m.text.text());
 }
 
 void PleaseWait::garbled(Mproto& m) {
+    if (readingOwn_) {
+        readingOwn_ = false;
+        return carryOn();
+    }
     if (!awaiting_) return standard(&m);
     refuse(login_text::kProtocolError);
 }

@@ -13,6 +13,7 @@
 #include <string>
 
 class Acreate;
+class Afind;
 class Mconnect;
 class Mdisperror_continue;
 class Merror;
@@ -45,6 +46,7 @@ private:
     void login(Mlogin&);
     void registerGame(Mregister_game&);
     void created(Acreate&);
+    void foundOwn(Afind&);
     void failed(Merror&);
     void garbled(Mproto&);
     void dismissed(Mdisperror_continue&);
@@ -56,10 +58,15 @@ private:
     void refuse(const char* reason);
     // The next game, or Mpleasewait_ok when every game has been answered.
     void carryOn();
+    // The service shows a player's whole record only to the player himself,
+    // so the login's find (made before the login) comes without the call-back
+    // number; once logged in the user's own record is read for it.
+    void readOwnRecord();
 
     static const MessageRow<PleaseWait> kMessages[];
     ChildSlot<DispError> error_;
     std::uint8_t mode_;
-    bool awaiting_ = false; // a game's registration is out
+    bool awaiting_ = false;   // a game's registration is out
+    bool readingOwn_ = false; // the find of the user's own record is out
     std::string errorText_;
 };

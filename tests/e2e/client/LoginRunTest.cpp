@@ -38,6 +38,9 @@ constexpr char kCancelWait[] = "click 350 289\n";
 constexpr char kServiceAnswers[] = "sleep 8000\n";
 // Leaving the refusal screen hangs the line up, with the modem's guard times.
 constexpr char kHangUp[] = "sleep 20000\n";
+// The call-back offer on quitting (the player has a call-back number): its ok
+// with an empty window ends without a request.
+constexpr char kNoCallBack[] = "wait 20\nclick 444 311\n";
 // The run goes on until the test has seen what it waits for.
 constexpr char kStayUp[] = "sleep 600000\n";
 
@@ -128,7 +131,8 @@ TEST_F(LoginRun, AKnownPlayerLogsInAndNextTimeWithTheStoredPassword) {
     folder_.remove("api.log");
     client = start("wait 20\n" + shot("04-nickname-again") + kConnect + kServiceAnswers +
                    shot("05-welcome") + kLeaveWelcome + "sleep 3000\n" + shot("06-board") + kQuit +
-                   kHangUp + shot("07-nickname-after-the-board") + "quit\n");
+                   "sleep 1500\n" + shot("07-callback") + kNoCallBack + kHangUp +
+                   shot("08-nickname-after-the-board") + "quit\n");
     ASSERT_TRUE(loggedIn()) << client->err() << service_->log();
     EXPECT_EQ(client->wait(120s), 0) << client->err();
     std::string log = service_->logWith({"disconnect requested"});

@@ -49,6 +49,9 @@ TEST_F(PleaseWaitTest, RegistersThreeGamesInOrderAndShowsTheOneRefused) {
     ASSERT_TRUE(pumpUntil(arrived(Mpleasewait_ok::Kind)));
     EXPECT_EQ(got(Mpleasewait_cancel::Kind), 0);
     EXPECT_EQ(got(Mbadnickname::Kind), 0);
+    // The login's find shows only what anyone may see; the user's own record,
+    // read once logged in, has the call-back number.
+    EXPECT_STREQ(theParam->callbackNumber.text(), "01234 567890");
     std::string log = service_->transcript();
     std::size_t chess = log.find("CHESS"), bad = log.find("NOTAGAME"), tanks = log.find("TANKS");
     ASSERT_NE(tanks, std::string::npos) << log;
