@@ -15,10 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <functional>
-#include <regex>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -63,6 +63,30 @@ std::string valueRow(int row) {
 // Into the chat line (the click takes a few turns to reach the lobby before the keys), then Enter.
 std::string say(const std::string& text) {
     return std::string(kChatLine) + "wait 20\ntext \"" + text + "\"\nkey Enter\n";
+}
+
+// The number between `before` and `after` in the text, "" when there is none.
+std::string numberAfter(const std::string& text, const std::string& before,
+                        const std::string& after) {
+    for (std::size_t at = text.find(before); at != std::string::npos;
+         at = text.find(before, at + 1)) {
+        std::size_t digits = at + before.size(), end = digits;
+        while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end])))
+            ++end;
+        if (end > digits && text.compare(end, after.size(), after) == 0)
+            return text.substr(digits, end - digits);
+    }
+    return "";
+}
+
+// The connection of a logged-in player in the matchmaker's log: "#N " for "#N NICK logged in".
+std::string connectionOf(const std::string& log, const std::string& nickname) {
+    std::string line = " " + nickname + " logged in";
+    for (std::size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) {
+        std::size_t hash = log.rfind('#', at);
+        if (hash != std::string::npos && hash + 1 < at) return log.substr(hash, at - hash + 1);
+    }
+    return "";
 }
 
 // The seed of the shipped matchmaker without its proposals, so that the only
@@ -168,13 +192,10 @@ protected:
     }
     // The player's connection, once logged in; then its welcome page and the board.
     bool reachBoard(Player& p) {
-        std::regex logged("#([0-9]+) " + p.nickname + " logged in");
         bool in = open(p, "welcome", [&] {
-            std::smatch m;
-            std::string log = service_->log();
-            if (!std::regex_search(log, m, logged)) return false;
-            p.connection = "#" + m[1].str() + " ";
-            return seen(p, ">> CrequestChunk[0,3][http:///welcome.htm") > 0;
+            p.connection = connectionOf(service_->log(), p.nickname);
+            return !p.connection.empty() &&
+                   seen(p, ">> CrequestChunk[0,3][http:///welcome.htm") > 0;
         });
         return in && open(p, "board", [&] { return seen(p, "<< P2A Rclose u.open.fid=1 ") > 0; });
     }
@@ -277,13 +298,11 @@ TEST_F(LobbyRun, AProposalPlayedWithAScriptedPlayerInModeA) {
                    shot(ann, "board-again") + "quit\n");
     ASSERT_TRUE(reachBoard(ann));
     // The scripted player locks in first, so it is the first row of the room.
-    std::regex proposed("ANN proposed RACER \\(proposal ([0-9]+)\\)");
     ASSERT_TRUE(open(ann, "created", [&] {
-        std::smatch m;
         std::string log = service_->log();
-        return seen(ann, "<< P2A Rclose u.open.fid=1 ") >= 2 &&
-               std::regex_search(log, m, proposed) &&
-               log.find("BOT1 locked in to proposal " + m[1].str()) != std::string::npos;
+        std::string id = numberAfter(log, "ANN proposed RACER (proposal ", ")");
+        return seen(ann, "<< P2A Rclose u.open.fid=1 ") >= 2 && !id.empty() &&
+               log.find("BOT1 locked in to proposal " + id + "\n") != std::string::npos;
     }));
     ASSERT_TRUE(
         open(ann, "lobby", [&] { return lobbyLoaded(ann, 2) && seen(ann, "<< P2A Roffer") > 0; }));
