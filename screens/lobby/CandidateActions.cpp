@@ -52,22 +52,8 @@ const char* Candidate::selectedPlayer() const {
 }
 
 void Candidate::act(int row) {
+    if (requestCommonPage(row)) return; // help, news, the service logo
     switch (row) {
-    case HelpButton: {
-        Mhelp m(address().value());
-        post(m);
-        break;
-    }
-    case NewsButton: {
-        Mnews m(address().value());
-        post(m);
-        break;
-    }
-    case LogoButton: {
-        Mabout m(address().value());
-        post(m);
-        break;
-    }
     case StartButton:
         lobbyApi.start();
         break;

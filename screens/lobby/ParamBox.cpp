@@ -88,12 +88,9 @@ void ParamBox::refused(Merror& m) {
 }
 
 void ParamBox::release(Mmouse_lup&) {
-    switch (pressed({Help, Cancel, Ok, Up, Down, Logo, News})) {
-    case Help: {
-        Mhelp m(address().value());
-        post(m);
-        break;
-    }
+    int row = pressed({Help, Cancel, Ok, Up, Down, Logo, News});
+    if (requestCommonPage(row)) return; // help; news and the logo as elsewhere
+    switch (row) {
     case Cancel: {
         Mparambox_cancel m;
         post(m);
@@ -111,23 +108,13 @@ void ParamBox::release(Mmouse_lup&) {
         post(m);
         break;
     }
-    // Left open by the screen's description; they do what they do elsewhere.
+    // Left open by the screen's description: they scroll the values.
     case Up:
         scrollBox(Values)->Scroll(1);
         break;
     case Down:
         scrollBox(Values)->Scroll(0);
         break;
-    case Logo: {
-        Mabout m(address().value());
-        post(m);
-        break;
-    }
-    case News: {
-        Mnews m(address().value());
-        post(m);
-        break;
-    }
     default:
         break;
     }
