@@ -4,9 +4,7 @@
 // creates, finds, updates and deletes (or refuses them), and records every
 // request so the test can decode what was sent.
 
-#include "ApiFixture.h"
-#include "GoldenImage.h"
-#include "ScreenRig.h"
+#include "tests/screens/board/BoardFixture.h"
 
 #include "framework/Messages.h"
 #include "framework/Process.h"
@@ -49,47 +47,15 @@ inline std::string clickLine(int x, int top, int line) {
     return click(x, top + 6 + 13 * line);
 }
 
-class CompetitionTest : public ApiTest {
+class CompetitionTest : public BoardFixture {
 protected:
     void SetUp() override {
-        ApiTest::SetUp();
-        login("ANN");
-        releaseBrowsers();
-        theParam = new Param();
+        BoardFixture::SetUp();
         theParam->currentNickname = "ANN";
-        theParam->serviceYear = 125;
-        theParam->serviceMonth = 5; // June
-        theParam->serviceDay = 20;
-        theParam->serviceHour = 14;
-        theParam->serviceMinute = 30;
-        theParam->serviceSecond = 7;
-        setenv("TZ", "UTC", 1);
-        tzset();
-        for (const char* g : {"CHESS", "GOLF", "RACER"})
-            appendGame(theParam->games, new GameEntry(g, "C:\\GAMES\\X"));
-        service.onRequest = [this](const NbMessage& nb) { return answer(nb); };
+        // Every list is answered, empty until the test serves it.
+        serve(0, TableUser, std::vector<user>{});
     }
 
-    void TearDown() override {
-        closeScreens();
-        pumpAll();
-        ApiTest::TearDown();
-        delete theParam;
-        theParam = nullptr;
-        unsetenv("TZ");
-        tzset();
-    }
-
-    // Each test deletes its screens here, before the API goes.
-    virtual void closeScreens() {}
-
-    // The API's routers and the screens, as the main loop turns.
-    void pumpAll(int turns = 12) {
-        for (int i = 0; i < turns; ++i) {
-            pumpEvents();
-            rig.pump(1);
-        }
-    }
     // One line of input at a time, so a click's messages have all been
     // handled (and its requests answered) before the next line.
     void play(const std::string& script) {
@@ -97,22 +63,20 @@ protected:
         while (start < script.size()) {
             std::size_t end = script.find('\n', start);
             if (end == std::string::npos) end = script.size();
-            rig.play(script.substr(start, end - start) + "\n");
-            pumpAll();
+            BoardFixture::play(script.substr(start, end - start) + "\n");
             start = end + 1;
         }
     }
+
     // The service lists these records under the file id.
     template <class Record>
     void serve(int fid, int table, const std::vector<Record>& records) {
-        Served& list = served_[fid];
-        list.row = tableByCode(table);
-        list.records.clear();
-        for (const Record& r : records) {
-            std::uint8_t bytes[600];
-            int n = encodeRecord(*list.row, &r, bytes);
-            list.records.emplace_back(bytes, bytes + n);
-        }
+        BoardFixture::serve(fid, table, records);
+        answerDatabase();
+    }
+    void releaseOpens() {
+        BoardFixture::releaseOpens();
+        pumpAll();
     }
     // What a find of the table answers.
     template <class Record>
@@ -126,33 +90,20 @@ protected:
     void holdAnswers() { holding_ = true; }
     void answerHeld() {
         holding_ = false;
-        for (const NbMessage& nb : held_)
-            answerDatabase(nb);
-        held_.clear();
-        pumpAll();
-    }
-    // List opens wait for releaseOpens.
-    void holdOpens() { holdingOpens_ = true; }
-    void releaseOpens() {
-        holdingOpens_ = false;
-        for (const NbMessage& r : heldOpens_)
-            service.sendNb(r);
-        heldOpens_.clear();
+        std::vector<Held> held;
+        held.swap(held_);
+        for (const Held& h : held)
+            answer(h);
         pumpAll();
     }
 
-    // The record of the last request of a type to a table, decoded; false when none.
-    template <class Record>
-    bool lastRecord(std::uint8_t type, int table, Record& out) const {
-        const RecordTableRow& row = *tableByCode(table);
-        for (auto it = service.requests.rbegin(); it != service.requests.rend(); ++it) {
-            if (it->nb.type != type || std::strcmp(it->nb.u.obj.object, row.name) != 0) continue;
-            out = Record{};
-            return decodeRecord(row, it->body.data(), &out, std::int32_t(it->body.size())) > 0;
-        }
-        return false;
-    }
     int requestsOf(std::uint8_t type) const { return service.countNb(type); }
+    // The last list opened: its object path and filter.
+    std::string lastOpen() const {
+        const NbMessage* nb = service.lastRequest(Popen);
+        if (nb == nullptr) return "";
+        return std::string(nb->u.open.name) + "|" + nb->u.open.filter;
+    }
     // The open, the last read and the close of another screen's list, on "A".
     void answersOfAnotherList(int fid) {
         Aopen open(fid, 1, 0);
@@ -161,12 +112,6 @@ protected:
         for (Message* m : std::initializer_list<Message*>{&open, &next, &close})
             routerA->send(m);
         pumpAll();
-    }
-    // The last list opened: its object path and filter.
-    std::string lastOpen() const {
-        const NbMessage* nb = service.lastRequest(Popen);
-        if (nb == nullptr) return "";
-        return std::string(nb->u.open.name) + "|" + nb->u.open.filter;
     }
 
     // What the owner was told, each as "text,level", in order.
@@ -188,62 +133,35 @@ protected:
     }
     int cursor() const { return displayContext->display->cursorKind; }
 
-    ScreenRig rig;
-
 private:
-    struct Served {
-        const RecordTableRow* row = nullptr;
-        std::vector<std::vector<std::uint8_t>> records;
-    };
-
-    bool answer(const NbMessage& nb) {
-        NbMessage r{};
-        switch (nb.type) {
-        case Popen:
-            r.type = Ropen;
-            r.u.open.fid = nb.u.open.fid;
-            r.u.open.seq = 1;
-            if (holdingOpens_)
-                heldOpens_.push_back(r);
-            else
-                service.sendNb(r);
-            return true;
-        case Pread: {
-            Served& list = served_[nb.u.io.fid];
-            std::vector<std::uint8_t> data;
-            if (list.row != nullptr)
-                for (std::size_t i = std::size_t(nb.u.io.offset) / list.row->slotSize;
-                     i < list.records.size() && data.size() < 900; ++i)
-                    data.insert(data.end(), list.records[i].begin(), list.records[i].end());
-            r.type = Rread;
-            r.u.io.fid = nb.u.io.fid;
-            r.u.io.count = std::uint32_t(data.size());
-            r.u.io.data = data.data();
-            service.sendNb(r);
-            return true;
-        }
-        case Pclose:
-            r.type = Rclose;
-            r.u.open.fid = nb.u.fid;
-            r.u.open.seq = 2;
-            service.sendNb(r);
-            return true;
-        case Pcreate:
-        case Pupdate:
-        case Pdelete:
-        case Pfind:
-            if (holding_)
-                held_.push_back(nb);
-            else
-                answerDatabase(nb);
-            return true;
-        default:
-            return false;
-        }
+    // Creates, finds, updates and deletes are answered here, the lists by the
+    // board's fixture.
+    void answerDatabase() {
+        auto lists = service.onRequest;
+        service.onRequest = [this, lists](const NbMessage& nb) {
+            switch (nb.type) {
+            case Pcreate:
+            case Pupdate:
+            case Pdelete:
+            case Pfind:
+                // The request's body is kept beside it.
+                held_.push_back({nb, service.requests.back().body});
+                if (!holding_) answerHeld();
+                return true;
+            default:
+                return lists && lists(nb);
+            }
+        };
     }
 
+    struct Held {
+        NbMessage nb;
+        std::vector<std::uint8_t> body;
+    };
+
     // Echoes the record sent (a find answers the record the test gave).
-    void answerDatabase(const NbMessage& nb) {
+    void answer(const Held& request) {
+        const NbMessage& nb = request.nb;
         if (!refusal_.empty()) {
             service.sendError(refusal_.c_str());
             refusal_.clear();
@@ -251,17 +169,10 @@ private:
         }
         const RecordTableRow* row = tableByName(nb.u.obj.object);
         AnyRecord record{};
-        if (nb.type == Pfind && finds_.count(row->code) != 0) {
+        if (nb.type == Pfind && finds_.count(row->code) != 0)
             std::memcpy(&record, finds_[row->code].data(), finds_[row->code].size());
-        } else {
-            const SeenRequest* seen = nullptr;
-            for (auto it = service.requests.rbegin(); it != service.requests.rend(); ++it)
-                if (it->nb.type == nb.type) {
-                    seen = &*it;
-                    break;
-                }
-            decodeRecord(*row, seen->body.data(), &record, std::int32_t(seen->body.size()));
-        }
+        else
+            decodeRecord(*row, request.body.data(), &record, std::int32_t(request.body.size()));
         std::uint8_t reply = nb.type == Pcreate   ? Rcreate
                              : nb.type == Pupdate ? Rupdate
                              : nb.type == Pdelete ? Rdelete
@@ -269,32 +180,12 @@ private:
         service.sendRecord(reply, row->name, &record);
     }
 
-    std::map<int, Served> served_;
     std::map<int, std::vector<std::uint8_t>> finds_;
     std::string refusal_;
     bool holding_ = false;
-    std::vector<NbMessage> held_;
-    bool holdingOpens_ = false;
-    std::vector<NbMessage> heldOpens_;
+    std::vector<Held> held_;
 };
 
-// A screen's widgets by name, from whichever of its panel lists holds them.
-inline Field* fieldNamed(Panel& p, const char* name) {
-    for (PtrVectorOf<DataEntry>* list : {&p.entries, &p.shownEntries})
-        for (DataEntry* e : *list)
-            if (e->type == DataEntry::kField &&
-                std::strcmp(static_cast<Field*>(e->widget)->name, name) == 0)
-                return static_cast<Field*>(e->widget);
-    for (IntRangeField* r : p.intRangeFields)
-        if (std::strcmp(r->field->name, name) == 0) return r->field;
-    for (DateRangeField* r : p.dateRangeFields)
-        if (std::strcmp(r->field->name, name) == 0) return r->field;
-    return nullptr;
-}
-inline std::string textOf(Panel& p, const char* name) {
-    Field* f = fieldNamed(p, name);
-    return f != nullptr ? f->GetText() : "(no field)";
-}
 inline Button* listedButton(Panel& p, const char* name) {
     for (Button* b : p.buttons)
         if (std::strcmp(b->name, name) == 0) return b;

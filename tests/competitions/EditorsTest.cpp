@@ -37,6 +37,7 @@ protected:
         return click(x, r.y() - 1 + 7);
     }
     std::string save() { return click(editor->spec().save); }
+    std::string dateText(const char* name) { return editor->rangeField(name)->GetText(); }
 
     std::unique_ptr<CompetitionEditor> editor;
 };
@@ -214,12 +215,12 @@ TEST_F(EditorTest, ChecksBeforeASave) {
 TEST_F(EditorTest, DatesAreTwoDigitYearsFromToday) {
     // A new league starts today and cannot go back before it.
     open(LEAGUE, kCreateMode);
-    EXPECT_EQ(textOf(*editor, "start"), "20/06/25");
+    EXPECT_EQ(dateText("start"), "20/06/25");
     play(type("GOLF CUP") + kTab + kTab + type("GOLF"));
     play(arrow("start", false));
-    EXPECT_EQ(textOf(*editor, "start"), "20/06/25");
+    EXPECT_EQ(dateText("start"), "20/06/25");
     play(arrow("start", true) + arrow("start", true));
-    EXPECT_EQ(textOf(*editor, "start"), "22/06/25");
+    EXPECT_EQ(dateText("start"), "22/06/25");
     play(save());
     league sent{};
     ASSERT_TRUE(lastRecord(Pcreate, TableLeague, sent));
@@ -242,9 +243,9 @@ TEST_F(EditorTest, DatesAreTwoDigitYearsFromToday) {
         k.length = 10;
         found(TableKnockout, k);
         open(KNOCKOUT, kEditMode, "CUP");
-        EXPECT_EQ(textOf(*editor, "drawdate"), c.shown);
+        EXPECT_EQ(dateText("drawdate"), c.shown);
         play(arrow("drawdate", true));
-        EXPECT_EQ(textOf(*editor, "drawdate"), c.next);
+        EXPECT_EQ(dateText("drawdate"), c.next);
         play(save());
         knockout back{};
         ASSERT_TRUE(lastRecord(Pupdate, TableKnockout, back));
@@ -351,7 +352,7 @@ TEST_F(EditorTest, ViewShowsEverythingAndChangesNothing) {
     EXPECT_EQ(editor->intRangeFields.count(), 0);
     EXPECT_EQ(editor->dateRangeFields.count(), 0);
     EXPECT_EQ(textOf(*editor, "maxentry"), "8");
-    EXPECT_EQ(textOf(*editor, "drawdate"), "15/01/25");
+    EXPECT_EQ(dateText("drawdate"), "15/01/25");
 }
 
 TEST_F(EditorTest, AnswersOfAnotherKindOrTableAreNotTheEditors) {
