@@ -77,8 +77,7 @@ void MyDiary::release(Mmouse_lup&) {
 }
 
 void MyDiary::openDetails(Mmydiary_mydetails&) {
-    // The details form comes with the login screens: Register(address(), 1)
-    // opens into details_ here.
+    details_.open(address(), 1);
 }
 
 void MyDiary::detailsEnded(Mregister_end&) {

@@ -5,6 +5,7 @@
 // and the offer notices go on to the board.
 
 #include "screens/board/ProposalScreen.h"
+#include "screens/login/Register.h"
 
 class Mmouse_lup;
 class Mmydiary_mydetails;
@@ -18,6 +19,8 @@ public:
     ~MyDiary() override;
 
     static constexpr int kFid = 11;
+    // The details form while it is open (tests).
+    Register* details() const { return details_.get(); }
 
 protected:
     int handle(Message* m) override;
@@ -31,5 +34,5 @@ private:
     void detailsEnded(Mregister_end&);
 
     static const MessageRow<MyDiary> kMessages[];
-    ChildSlot<Screen> details_;
+    ChildSlot<Register> details_;
 };

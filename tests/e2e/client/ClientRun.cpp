@@ -66,6 +66,12 @@ bool ClientFolder::exists(const std::string& name) const {
     return fs::exists(fs::path(path_) / name);
 }
 
+void ClientFolder::configureGames(const std::vector<std::string>& ids) const {
+    std::ofstream ini(fs::path(path_) / "parlomex.ini", std::ios::app);
+    for (const std::string& id : ids)
+        ini << "  " << id << "=C:\\GAMES\\" << id << "," << id << ".EXE\n";
+}
+
 RunningClient::RunningClient(const std::string& program, const ClientFolder& folder,
                              const std::vector<std::string>& args, const Environment& env)
     : folder_(folder) {

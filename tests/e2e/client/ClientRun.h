@@ -22,6 +22,10 @@ public:
     std::string read(const std::string& name) const;
     void remove(const std::string& name) const;
     bool exists(const std::string& name) const;
+    // Configures games in parlomex.ini as the Setup screen would (the
+    // delivered settings end with an empty games section): each one's
+    // directory C:\GAMES\<id> and its program <id>.EXE.
+    void configureGames(const std::vector<std::string>& ids) const;
 
 private:
     std::string path_;

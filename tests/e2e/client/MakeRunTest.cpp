@@ -1,5 +1,5 @@
-// `make run`'s script, from the outside, with the probe client standing in for
-// the client on a copy of the built disks and the matchmaker on a free port.
+// `make run`'s script, from the outside, with the client of a copy of the built
+// disks (or the probe client standing in for it) and the matchmaker on a free port.
 
 #include "ClientRun.h"
 
@@ -34,8 +34,12 @@ protected:
         run_ = fs::path(folder_.path()) / "run";
         fs::create_directories(build_);
         fs::copy(DISKS_FOLDER, build_ / "disks", fs::copy_options::recursive);
-        fs::copy_file(PROBE_CLIENT, build_ / "disks/disk1/client");
-        std::ofstream(build_ / "disks/disk1/PXFILES", std::ios::app) << "client client 1 0\n";
+        // The built client is on the disks once it exists; until then the
+        // probe client stands in for it.
+        if (!fs::exists(build_ / "disks/disk1/client")) {
+            fs::copy_file(PROBE_CLIENT, build_ / "disks/disk1/client");
+            std::ofstream(build_ / "disks/disk1/PXFILES", std::ios::app) << "client client 1 0\n";
+        }
         fs::create_directories(build_ / "matchmaker");
         fs::create_symlink(MATCHMAKER_PROGRAM, build_ / "matchmaker/matchmaker");
         folder_.write("demo.script", "wait 10\nshot shots/first.png\nquit\n");

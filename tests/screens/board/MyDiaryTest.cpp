@@ -101,6 +101,20 @@ TEST_F(MyDiaryTest, OverTheBoardAndBackToIt) {
     EXPECT_EQ(board->column(Board::Game)->GetCount(), 2);
 }
 
+TEST_F(MyDiaryTest, MyDetailsOpensTheFormOnTheUsersOwnRecordUntilItEnds) {
+    open();
+    play("click 95 326\n");
+    pumpAll();
+    ASSERT_NE(diary->details(), nullptr);
+    const NbMessage* find = service.lastRequest(Pfind);
+    ASSERT_NE(find, nullptr) << "the form reads the user's record";
+    Mregister_end done;
+    rig.owner().send(done, diary->address());
+    pumpAll();
+    EXPECT_EQ(diary->details(), nullptr);
+    EXPECT_EQ(rig.owner().count(Mregister_end::Kind), 0) << "the diary keeps the form's end";
+}
+
 TEST_F(MyDiaryTest, ADiaryClosedWhileItsListLoadsLeavesItsFileIdFree) {
     holdOpens();
     serveProposals(MyDiary::kFid, {record(3, "JOE", "GOLF")});
