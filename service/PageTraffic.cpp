@@ -57,6 +57,11 @@ bool passPageTraffic(Message* m, Port* portC) {
         // folder may be written, never a path.
         if (!isPlainFileName(p->name.text())) {
             traceLog << "dropped file with unsafe name '" << p->name.text() << "'" << std::endl;
+            // Its end still ends the download, nameless, so no screen waits for it.
+            if (cutLength(p->length, p->data) == 0) {
+                AloadFile end{String(""), DataBlock(), 0};
+                postOnA(end);
+            }
             return true;
         }
         AloadFile a{p->name, p->data, std::max(0, cutLength(p->length, p->data))};

@@ -59,7 +59,9 @@ void News::restore(Mrestore&) {
     if (viewer()) viewer()->Grey(0);
 }
 
+// A refused form brings no file: the Transfer goes, the owner shows why.
 void News::error(Merror& m) {
+    if (transfer_ && !download_) end();
     passOn(&m);
 }
 
@@ -74,6 +76,12 @@ void News::chunk(AloadFile& m) {
     bool last = m.length == 0;
     if (!download_ && refusing_ && name == refused_) {
         refusing_ = !last;
+        return;
+    }
+    if (!download_ && name.empty() && last) {
+        // The end of a file that could not be sent, or was not safe to write.
+        end();
+        report("Download failed", 1);
         return;
     }
     if (!download_) {

@@ -114,7 +114,7 @@ int Param::read() {
     required(ini, "display", "video", scratch);
     videoMode = scratch == String("_SVRES256COLOR") ? 0x103 : 0x101;
     required(ini, "display", "SVGATYPE", scratch);
-    if (scratch == String("vesa")) vesa = true;
+    vesa = scratch == String("vesa");
 
     trace(String("server_addr(") + ipAddress + String(")"));
 

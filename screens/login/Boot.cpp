@@ -221,6 +221,13 @@ void Boot::registrationQuit(Mregister_quit&) {
 }
 
 void Boot::boardEnded(Mnotice_end& m) {
+    // A page or error screen that a screen of the board asked for goes with
+    // it (first, while what it covers is still there to be put back), or it
+    // would keep its ports and draw over the nickname screen.
+    dispError_.close();
+    about_.close();
+    news_.close();
+    help_.close();
     noticeBoard_.close();
     pxDisconnect();
     openNickName(m.reason.text());

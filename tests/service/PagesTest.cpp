@@ -182,6 +182,13 @@ TEST_F(PagesTest, DownloadedFilesOnlyUnderAPlainName) {
     }
     EXPECT_NE(traceText().find("dropped file with unsafe name '../autoexec.bat'"),
               std::string::npos);
+    // The end of a file that is not written still ends the download, nameless.
+    PloadFile unsafeEnd{String("../autoexec.bat"), DataBlock(), 0};
+    service.send(unsafeEnd);
+    auto nameless = expectAnswer<AloadFile>();
+    ASSERT_TRUE(nameless);
+    EXPECT_STREQ(nameless->name.text(), "");
+    EXPECT_EQ(nameless->length, 0);
     PloadFile end{String("news.txt"), DataBlock(), 0};
     service.send(end);
     auto last = expectAnswer<AloadFile>();

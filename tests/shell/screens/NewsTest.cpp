@@ -154,6 +154,26 @@ TEST_F(NewsTest, ASecondFormTakesThePlaceOfTheFirstTransfer) {
     EXPECT_EQ(owner().count(Mnews_leave::Kind), 1);
 }
 
+TEST_F(NewsTest, AFormThatBringsNoFileEndsItsTransfer) {
+    // The service's end of a file it could not send (or one not safe to write).
+    submit();
+    ASSERT_NE(news_->transfer(), nullptr);
+    chunk("", "");
+    EXPECT_EQ(news_->transfer(), nullptr);
+    EXPECT_NE(owner().last(Mdisperror::Kind).find("Download failed"), std::string::npos);
+    // A refused form.
+    submit();
+    ASSERT_NE(news_->transfer(), nullptr);
+    Merror refused("form refused");
+    postOnA(refused);
+    rig().pump();
+    EXPECT_EQ(news_->transfer(), nullptr);
+    EXPECT_EQ(owner().count(Merror::Kind), 1);
+    EXPECT_TRUE(files().empty());
+    act(kExit);
+    EXPECT_EQ(owner().count(Mnews_leave::Kind), 1) << "the page can be left again";
+}
+
 TEST_F(NewsTest, PassesRefusalsOnAndDropsADownloadCutShort) {
     Merror refused("operation failed");
     postOnA(refused);
