@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -212,6 +213,22 @@ TEST_F(ParamTest, ReadingAgainRebuildsTheGames) {
     ASSERT_EQ(p.read(), 0);
     ASSERT_EQ(p.games.count(), 1);
     EXPECT_STREQ(p.games.at(0)->key.text(), "CHESS");
+}
+
+TEST_F(ParamTest, AGameKeepsItsDirectoryAndProgramTextApart) {
+    // A backslash in the program text must not move where the directory ends.
+    writeFile("parlomex.ini", withLine("TANKS=C:\\GAMES\\TANKS,TANKS.EXE /com%P",
+                                       "TANKS=C:\\GAMES\\TANKS,TANKS.EXE /d C:\\MAPS /com%P"));
+    writeFile("game.dat", kGameDat);
+    Param p;
+    ASSERT_EQ(p.read(), 0);
+    const GameEntry* tanks = nullptr;
+    for (GameEntry* g : p.games)
+        if (std::strcmp(g->key.text(), "TANKS") == 0) tanks = g;
+    ASSERT_NE(tanks, nullptr);
+    EXPECT_STREQ(tanks->directory.text(), "C:\\GAMES\\TANKS");
+    EXPECT_STREQ(tanks->program.text(), "TANKS.EXE /d C:\\MAPS /com%P");
+    EXPECT_STREQ(tanks->value.text(), "C:\\GAMES\\TANKS\\TANKS.EXE /d C:\\MAPS /com%P");
 }
 
 TEST_F(ParamTest, TheServiceHostOutlivesTheRecordThatReadIt) {
