@@ -5,8 +5,9 @@
 //
 // The client's end is its own stack as the client runs it: router "C" on the stream adapter,
 // the data link, the dialler and the serial module through the UART driver and the emulated
-// UART on COM1, bound with setupLink and started by CommStack, writing every fifth envelope
-// without looking at the link's credit as the client's router does. The service's end is the
+// UART on COM1, bound with setupLink and started by CommStack. It writes while the link has
+// credit and every fifth envelope without looking, as the client's router always writes (the
+// write then waits inside the link, reading meanwhile). The service's end is the
 // matchmaker's line front, envelope reader and writer over the link's I/O-free core
 // (ServiceEnd.h). Between them the line (SoakWire.h) carries about 115200 bit/s each way.
 // Everything runs on virtual time, so stalls and the link's timers cost no waiting.
