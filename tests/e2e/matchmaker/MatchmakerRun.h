@@ -35,6 +35,9 @@ public:
     std::string transcript() const;
     // The folder stays after this run (for a run that follows it).
     void keepFolder() { keep_ = true; }
+    // Ends the program at once, as a crash or a power cut would (SIGKILL); the
+    // folder stays for a run that follows it.
+    void kill();
 
 private:
     std::string folder_;
