@@ -287,6 +287,7 @@ void r_form(Element* e) {
     Page* page = currentPage;
     LayoutState saved = page->state;
     page->state.link = e;
+    page->state.form = e;
     childrenWith(page, e, saved);
 }
 
