@@ -57,6 +57,16 @@ void dropFocus() {
     focusedTextArea = nullptr;
 }
 
+void forgetFocus() {
+    if (focusedField != nullptr) focusedField->focus = 0;
+    if (TextBox* box = focusedTextArea; box != nullptr && box->focusLine >= 0) {
+        box->lines[box->focusLine]->focus = 0;
+        box->focusLine = -1;
+    }
+    focusedField = nullptr;
+    focusedTextArea = nullptr;
+}
+
 int noClick(Display*, Patch*, int, Point, Button**) {
     return 0;
 }

@@ -198,11 +198,10 @@ void Html::gotodocument(const char* path, const char* url, const char* anchor) {
     Page* page = Loadpage(path, urlCopy.c_str(), frame);
     if (page == nullptr) return;
     if (top >= kMaxPages - 1) dropOldestPage();
-    if (Page* below = shownPage()) {
-        haltControls(below);
-        // Keys must not reach a field of a page that is no longer shown.
-        dropFocus();
-    }
+    if (Page* below = shownPage()) haltControls(below);
+    // Keys must reach the page now shown only, also when the focus lies on
+    // another viewer's page.
+    forgetFocus();
     pages[++top] = page;
     currentPage = page;
     if (anchor != nullptr && PushAnchor(anchorCopy.c_str())) {
