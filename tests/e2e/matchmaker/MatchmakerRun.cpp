@@ -343,4 +343,18 @@ bool finishClient(pid_t pid, int report, std::string& text, std::chrono::seconds
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+bool runClient(const MatchmakerRun& run, const std::function<void(ClientSide&)>& body,
+               std::string& text, std::chrono::seconds timeout, bool viaModem) {
+    int fds[2];
+    if (pipe(fds) != 0) {
+        text += "(no pipe for the report)\n";
+        return false;
+    }
+    pid_t pid = startClient(run, fds[1], body, viaModem);
+    close(fds[1]);
+    bool ok = finishClient(pid, fds[0], text, timeout);
+    close(fds[0]);
+    return ok;
+}
+
 } // namespace mme2e

@@ -101,5 +101,10 @@ pid_t startClient(const MatchmakerRun& run, int report,
 // Waits for the child; its report and whether it succeeded.
 bool finishClient(pid_t pid, int report, std::string& text,
                   std::chrono::seconds timeout = std::chrono::seconds(40));
+// Both in one: runs the body in a child client to its end; its report and
+// whether it succeeded.
+bool runClient(const MatchmakerRun& run, const std::function<void(ClientSide&)>& body,
+               std::string& text, std::chrono::seconds timeout = std::chrono::seconds(40),
+               bool viaModem = false);
 
 } // namespace mme2e
