@@ -43,7 +43,8 @@ protected:
         LobbyTest::SetUp();
         // The launcher also notes whether the game found the screen covered.
         LobbyApi a = lobbyApi;
-        a.spawn = [](const char* dir, const char* const* argv, char mode) {
+        a.spawn = [](const char* dir, const char* const* argv, char mode, bool& tried) {
+            tried = true;
             Spawned s{dir, {}, mode};
             for (int i = 0; argv[i] != nullptr; ++i)
                 s.argv.emplace_back(argv[i]);
@@ -157,7 +158,8 @@ TEST_F(Play, AFailedLaunchUncoversAtOnce) {
 TEST_F(Play, AGameFolderThatCannotBeEnteredGivesTheLineBack) {
     openAgreed(false, "N");
     LobbyApi a = lobbyApi;
-    a.spawn = [](const char*, const char* const*, char) {
+    a.spawn = [](const char*, const char* const*, char, bool& tried) {
+        tried = false;
         apiErrorText = launchDirectoryFailed;
         return -1;
     };
