@@ -10,6 +10,7 @@
 #include "framework/Process.h"
 #include "shell/ChildSlot.h"
 #include "shell/DispError.h"
+#include "shell/Globals.h"
 
 #include <string>
 #include <vector>
