@@ -7,6 +7,8 @@
 #include "framework/LoopbackRouter.h"
 
 #include "service/ApiState.h"
+#include "ui/Display.h"
+#include "ui/DisplayContext.h"
 
 #include <functional>
 #include <map>
@@ -253,8 +255,8 @@ TEST_F(Actions, ARefusalBehindANoticeStillEndsTheRequest) {
     routerA = &answers;
     {
         ErrorHost host(rig.owner().address());
-        lobby = std::make_unique<Candidate>(host.address(), kId, "TANKS", "BOB", "NOW", "1-10", 0,
-                                            "A");
+        lobby =
+            std::make_unique<Candidate>(host.address(), kId, "TANKS", "BOB", "NOW", "1-10", 0, "A");
         rig.pump();
         play(kChallenge);
         ASSERT_EQ(lobby->waitingFor(), Candidate::ChallengeRequest);
@@ -302,6 +304,24 @@ TEST_F(Actions, EnterEmptiesTheChatLine) {
     type("hello", true);
     EXPECT_STREQ(chatLine()->GetText(), "hello");
     EXPECT_EQ(lobby->waitingFor(), Candidate::NoRequest);
+}
+
+// Every answer puts the pointer back, also a refusal while the lists load;
+// the parameter's write leaves the cursor as it was.
+TEST_F(Actions, TheCursorAfterAnswers) {
+    auto cursor = [] { return displayContext->display->cursorKind; };
+    open(false);
+    ASSERT_EQ(cursor(), kCursorWait) << "the lists load";
+    Merror refused(String("no such proposal"));
+    send(refused);
+    EXPECT_EQ(cursor(), kCursorPointer);
+
+    openWithRoom(true);
+    play(parameterRow(0) + kSetup);
+    Mparambox_ok ok(String("FOREST"));
+    send(ok);
+    EXPECT_EQ(lobby->waitingFor(), Candidate::ParameterRequest);
+    EXPECT_EQ(cursor(), kCursorPointer);
 }
 
 TEST_F(Actions, ARequestThatCannotLeaveIsShownAtOnce) {
