@@ -75,8 +75,6 @@ protected:
         std::strcpy(p.value, "DESERT");
         sendRecord(9, p);
         endList(9);
-        calls.clear();
-        rig.owner().clear();
     }
     void startPlay() {
         Aplay play;
@@ -200,13 +198,7 @@ TEST_F(Play, OnlyOfferedValuesReachTheGame) {
 }
 
 TEST_F(Play, AValueNotYetCheckedIsNotRun) {
-    open(false, "N");
-    parameter p{};
-    p.proposal = kId;
-    std::strcpy(p.name, "MAP");
-    std::strcpy(p.value, "DESERT");
-    sendRecord(9, p);
-    endList(9);
+    listMapOnly();
     EXPECT_EQ(calls.back(), "open 6 15 game [TANKS,MAP]");
     // The value changes before the game's values are known; it is kept but unchecked.
     Asetparam early(String("MAP"), String("MOON"));
@@ -344,15 +336,18 @@ TEST_F(Play, ARefusedCheckLeavesTheUsersRequestWaiting) {
 TEST_F(Play, TheLineGoesBackOnceWhateverFailed) {
     struct Case {
         const char* what;
-        bool ran;             // the launcher got as far as the game
-        const char* game;     // the configured command, null for the usual one
-        bool spawns;          // the launcher is called at all
-        Rows after;           // what the lobby sends after the launch
+        bool ran;         // the launcher got as far as the game
+        const char* game; // the configured command, null for the usual one
+        bool spawns;      // the launcher is called at all
+        Rows after;       // what the lobby sends after the launch
     } cases[] = {
         {"folder not entered", false, nullptr, true, {"filler", "pxGameLeave"}},
         {"folder not left again after the game", true, nullptr, true, {}},
-        {"arguments too long, after an earlier folder failure", false,
-         "G.EXE %A%A%A%A%A%A%A%A%A%A%A%A%A%A%A%A%A%A", false, {"filler", "pxGameLeave"}},
+        {"arguments too long, after an earlier folder failure",
+         false,
+         "G.EXE %A%A%A%A%A%A%A%A%A%A%A%A%A%A%A%A%A%A",
+         false,
+         {"filler", "pxGameLeave"}},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
