@@ -140,9 +140,13 @@ TEST_F(Launcher, AGameEndedByASignalRanAndGivesOneHundredTwentyEightPlusIt) {
 TEST_F(Launcher, AStartingFolderThatIsGoneFailsTheReturn) {
     fs::create_directories(folder_ / "start");
     fs::current_path(folder_ / "start");
-    script("../g/run", "rmdir '" + (folder_ / "start").string() + "'");
-    EXPECT_EQ(spawn((folder_ / "g").c_str(), {"run"}), -1);
+    // The game moves the folder it was started from away (its own folder with it).
+    script("g/run", "echo game >> '" + log + "'\nmv '" + (folder_ / "start").string() + "' '" +
+                        (folder_ / "moved").string() + "'");
+    EXPECT_EQ(spawn("g", {"run"}), -1);
     EXPECT_EQ(apiErrorText, launchDirectoryFailed);
+    EXPECT_EQ(readFile(log), "game\n");
+    EXPECT_TRUE(tried);
 }
 
 TEST_F(Launcher, OnlyModeNSuspendsAndResumesTheStackAroundTheGame) {
