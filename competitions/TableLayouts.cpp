@@ -229,6 +229,8 @@ void KnockoutDraw::challenge(int line) {
     std::string me = nickname();
     const std::string* opponent = one == me ? &two : two == me ? &one : nullptr;
     if (opponent == nullptr) return report("This match does not involve you", 1);
+    // A bye has no one to play: a proposal with no opponent would be open to anyone.
+    if (opponent->empty()) return report("This match has no opponent", 1);
     propose(opponent->c_str(), game().c_str());
     askTime();
 }

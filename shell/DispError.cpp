@@ -18,8 +18,7 @@ const WidgetRow kRows[] = {
 const MessageRow<DispError> DispError::kMessages[] = {
     on<&DispError::show>(),
     on<&DispError::release, Then::Standard>(),
-    on<&DispError::nested>(),
-    on<&DispError::nestedGone>(),
+    on<&DispError::refused>(),
 };
 
 const char* DispError::pictureFor(std::int32_t level) {
@@ -42,11 +41,6 @@ DispError::DispError(const char* text, Address owner, std::int32_t level)
     field(Text)->SetText(text);
 }
 
-DispError::~DispError() {
-    // The nested error goes first, so its picture comes off before this one's.
-    nested_.close();
-}
-
 int DispError::handle(Message* m) {
     return runMessageTable(this, kMessages, m);
 }
@@ -62,10 +56,8 @@ void DispError::release(Mmouse_lup&) {
     post(done);
 }
 
-void DispError::nested(Merror& m) {
-    nested_.open(m.text.text(), address(), 1);
-}
-
-void DispError::nestedGone(Mdisperror_continue&) {
-    nested_.close();
+// Not the standard handling: that would end a request of this screen and show
+// the text here, where the screen waiting for the answer never learns of it.
+void DispError::refused(Merror& m) {
+    passOn(&m);
 }

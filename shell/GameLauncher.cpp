@@ -126,6 +126,12 @@ int writeLinkFiller() {
 }
 
 int spawnGame(const char* directory, const char* const* argv, char mode) {
+    bool tried = false;
+    return spawnGame(directory, argv, mode, tried);
+}
+
+int spawnGame(const char* directory, const char* const* argv, char mode, bool& tried) {
+    tried = false;
     const char* program = argv && argv[0] ? argv[0] : "";
     trace(std::string("Spawning - ") + program + " in " + (directory ? directory : ""));
     std::string start, why;
@@ -139,6 +145,7 @@ int spawnGame(const char* directory, const char* const* argv, char mode) {
         apiErrorText = launchDirectoryFailed;
         result = -1;
     } else {
+        tried = true;
         bool lend = mode == 'N';
         if (lend) CommStack::suspend();
         platform::SpawnResult run = runGame(argv, lend);

@@ -8,6 +8,10 @@
 // when it did not start or the directory could not be entered or left again, with the reason in
 // apiErrorText. argv is null-terminated; argv[0] is the program, found in the game's directory.
 int spawnGame(const char* directory, const char* const* argv, char mode);
+// The same; `tried` is set when the launcher got into the game's directory and
+// ran (or tried to run) the game: in mode 'N' it has then given the line back
+// itself (resume, filler, pxGameLeave), whatever the result.
+int spawnGame(const char* directory, const char* const* argv, char mode, bool& tried);
 
 // For "X:..." the drive number (A = 1, B = 2, ...: the upper-cased letter minus 64), else -1.
 int driveNumber(const char* path);

@@ -5,6 +5,7 @@
 #include "screens/board/PlayerCV.h"
 #include "screens/lobby/CandidateLayout.h"
 #include "screens/lobby/CandidateStatus.h"
+#include "screens/lobby/GameCommand.h"
 #include "screens/lobby/LobbyApi.h"
 #include "screens/lobby/ParamBox.h"
 #include "service/ApiState.h"
@@ -59,6 +60,9 @@ const MessageRow<Candidate> Candidate::kMessages[] = {
     on<&Candidate::join>(),
     on<&Candidate::play>(),
     on<&Candidate::endPlay>(),
+    on<&Candidate::tick>(),
+    on<&Candidate::refused>(),
+    on<&Candidate::garbled>(),
 };
 
 Candidate::Candidate(Address owner, std::int32_t proposalId, const char* game, const char* proposer,
@@ -92,10 +96,15 @@ Candidate::~Candidate() {
         lobbyApi.fileClose(fid);
     // The list of a game's values is closed by its end; only one still read is closed here.
     if (checking_ >= 0) lobbyApi.fileClose(kOfferedFid);
+    // A launch that still waits will not run its game.
+    if (launchWait_ >= 0) giveBackGameLine(playMode_);
     setCursor(kCursorPointer);
 }
 
 int Candidate::handle(Message* m) {
+    // While a launch waits for the checks the mouse does nothing, as while a request waits.
+    bool press = m->kind() == Mmouse_ldown::Kind || m->kind() == Mmouse_lup::Kind;
+    if (launchWait_ >= 0 && press) return 1;
     return runMessageTable(this, kMessages, m);
 }
 
@@ -117,7 +126,13 @@ void Candidate::show(Mshow&) {
 }
 
 void Candidate::opened(Aopen& m) {
-    lobbyApi.fileRead(m.fid);
+    if (m.fid != kOfferedFid) {
+        lobbyApi.fileRead(m.fid);
+        return;
+    }
+    if (checkPhase_ != CheckOpening) return;
+    checkPhase_ = CheckReading;
+    readOffered();
 }
 
 void Candidate::addUser(const user& u) {
@@ -149,7 +164,8 @@ void Candidate::next(Anext& m) {
         passOn(&m);
         return;
     }
-    setCursor(kCursorPointer);
+    if (m.fid == kOfferedFid && !offeredListed()) return;
+    if (launchWait_ < 0) setCursor(kCursorPointer);
     if (m.record == 0) {
         // The parameters are listed: read what the game offers for each.
         if (m.fid == kParameterFid) checkOffered(0);
@@ -167,7 +183,10 @@ void Candidate::next(Anext& m) {
             offered_[static_cast<std::size_t>(checking_)].values.emplace_back(p->value);
         }
     }
-    lobbyApi.fileRead(m.fid);
+    if (m.fid == kOfferedFid)
+        readOffered();
+    else
+        lobbyApi.fileRead(m.fid);
 }
 
 void Candidate::closed(Aclose& m) {
@@ -177,29 +196,91 @@ void Candidate::closed(Aclose& m) {
     case kParameterFid:
         return;
     case kOfferedFid:
+        if (!offeredListed()) return;
         if (checking_ >= 0 && checking_ < static_cast<int>(offered_.size())) {
-            offered_[static_cast<std::size_t>(checking_)].complete = true;
-            checkOffered(checking_ + 1);
+            Offered& o = offered_[static_cast<std::size_t>(checking_)];
+            if (o.state == Offered::Unread) o.state = Offered::Read;
         }
+        checkOffered(checking_ + 1);
         return;
     default:
         passOn(&m);
     }
 }
 
-// Reads the values the game offers for the parameter of `row`, one row at a
-// time under the lobby's own file id.
+// Reads the values the game offers for the parameter of `row` and the rows
+// after it, one row at a time under the lobby's own file id. A row whose
+// values cannot be read stays unchecked and the next one is read; when the
+// last is done, a launch that waits for them goes on.
 void Candidate::checkOffered(int row) {
-    checking_ = row < params_.count() ? row : -1;
-    if (checking_ < 0) return;
-    std::string filter = std::string(field(GameField)->GetText()) + "," + params_.get(row, 0);
-    lobbyApi.fileOpen(ParameterBrowserType, kOfferedFid, "game", filter.c_str());
+    checkPhase_ = NoCheck;
+    for (checking_ = row; checking_ >= 0 && checking_ < params_.count(); ++checking_) {
+        std::string filter =
+            std::string(field(GameField)->GetText()) + "," + params_.get(checking_, 0);
+        if (lobbyApi.fileOpen(ParameterBrowserType, kOfferedFid, "game", filter.c_str()) >= 0) {
+            checkPhase_ = CheckOpening;
+            checkSentAt_ = ++sends_;
+            return;
+        }
+        uncheckable(apiErrorText);
+    }
+    checking_ = -1;
+    if (launchWait_ >= 0) launch();
 }
 
-bool Candidate::isOffered(int row, const char* value) const {
-    if (row < 0 || row >= static_cast<int>(offered_.size())) return false;
+// Whether a list under kOfferedFid is the one of the check: its records and
+// its end also tell that the open was taken when its Aopen was not seen.
+bool Candidate::offeredListed() {
+    if (checkPhase_ == CheckOpening) checkPhase_ = CheckReading;
+    return checkPhase_ == CheckReading;
+}
+
+void Candidate::readOffered() {
+    if (lobbyApi.fileRead(kOfferedFid) >= 0) return;
+    uncheckable(apiErrorText);
+    // The list's end comes as its Aclose when the close is taken.
+    if (lobbyApi.fileClose(kOfferedFid) < 0) checkOffered(checking_ + 1);
+}
+
+void Candidate::uncheckable(const char* why) {
+    if (checking_ < 0 || checking_ >= static_cast<int>(offered_.size())) return;
+    offered_[static_cast<std::size_t>(checking_)].state = Offered::Unchecked;
+    traceLine((std::string("Candidate: values offered for ") + params_.get(checking_, 0) +
+               " not read: " + (why != nullptr ? why : apiOperationFailed))
+                  .c_str());
+}
+
+// An Merror or Mproto that answers the open of the check, not the user's
+// request: the service answers in order, so while the open is out the refusal
+// is the open's unless the request waiting went out before it. It is not the
+// user's to see; that row stays unchecked.
+bool Candidate::checkRefused() {
+    if (checkPhase_ != CheckOpening) return false;
+    if (pending() != NoRequest && requestSentAt_ < checkSentAt_) return false;
+    uncheckable("refused by the service");
+    checkOffered(checking_ + 1);
+    return true;
+}
+
+// Whether a value may reach the game's command line.
+Candidate::Verdict Candidate::verdict(int row, const char* value) const {
+    if (row < 0 || row >= static_cast<int>(offered_.size())) return Verdict::Unknown;
     const Offered& o = offered_[static_cast<std::size_t>(row)];
-    return o.complete && std::find(o.values.begin(), o.values.end(), value) != o.values.end();
+    switch (o.state) {
+    case Offered::Unread:
+        return Verdict::Unknown;
+    case Offered::Unchecked:
+        // No list to check against is no reason to refuse the game: the
+        // value reaches it as part of one argument, never through a shell.
+        return Verdict::Allowed;
+    case Offered::Read:
+        break;
+    }
+    // A game that offers no values for a parameter leaves nothing to check
+    // against (the proposer could not pick one either): the value stands.
+    if (o.values.empty()) return Verdict::Allowed;
+    bool listed = std::find(o.values.begin(), o.values.end(), value) != o.values.end();
+    return listed ? Verdict::Allowed : Verdict::Refused;
 }
 
 void Candidate::setStatus(const char* nickname, char status, const char* markIfNew) {
@@ -279,10 +360,7 @@ void Candidate::parameterSet(Asetparam& m) {
         return;
     }
     // A value the game does not offer never reaches the game's command line.
-    const Offered* o = row < static_cast<int>(offered_.size())
-                           ? &offered_[static_cast<std::size_t>(row)]
-                           : nullptr;
-    if (o != nullptr && o->complete && !isOffered(row, m.value.text())) {
+    if (verdict(row, m.value.text()) == Verdict::Refused) {
         traceLine((std::string("Candidate: value not offered for ") + m.name.text()).c_str());
         return;
     }

@@ -44,12 +44,15 @@ class Astart;
 class Aupdate;
 class Awithdrawn;
 class Mcandidate_join;
+class Merror;
 class Mkey;
 class Mmouse_lup;
 class Mparambox_cancel;
 class Mparambox_ok;
 class Mplayercv_ok;
+class Mproto;
 class Mshow;
+class Mtime;
 class Overlay;
 class ParamBox;
 class PlayerCV;
@@ -78,6 +81,9 @@ public:
     // The file id under which the lobby reads the values a game offers for a
     // parameter, to check the values other players set.
     static constexpr int kOfferedFid = 15;
+    // Ticks (Mtime) a launch waits for those values before it runs the game
+    // with the ones not read yet unchecked.
+    static constexpr int kLaunchWaitTicks = 4;
 
 protected:
     int handle(Message* m) override;
@@ -111,12 +117,16 @@ private:
     void parameterChosen(Mparambox_ok&);
     void parameterDropped(Mparambox_cancel&);
     void cvDone(Mplayercv_ok&);
+    void refused(Merror&);
+    void garbled(Mproto&);
+    void refusal(Message& m);
 
     // Start, play and the end of the match.
     void started(Astart&);
     void join(Mcandidate_join&);
     void play(Aplay&);
     void endPlay(Aendplay&);
+    void tick(Mtime&);
 
     // Helpers of the lists.
     bool mine(const char* nickname) const;
@@ -125,10 +135,16 @@ private:
     void addUser(const user& u);
     void addOffer(const offer& o);
     void checkOffered(int row);
-    bool isOffered(int row, const char* value) const;
+    bool offeredListed();
+    void readOffered();
+    void uncheckable(const char* why);
+    bool checkRefused();
+    enum class Verdict : std::uint8_t { Allowed, Refused, Unknown };
+    Verdict verdict(int row, const char* value) const;
 
     // Helpers of the actions.
     void act(int row);
+    bool ask(int result, std::uint8_t request);
     void writeOffer(char status, const char* nickname, int (*call)(int, const void*),
                     std::uint8_t request);
     void withdraw();
@@ -137,7 +153,10 @@ private:
     const char* selectedPlayer() const;
 
     // Helpers of the play.
-    bool parameterText(std::string& text) const;
+    enum class Agreed : std::uint8_t { Ready, NotOffered, Unknown };
+    Agreed parameterText(std::string& text) const;
+    void launch();
+    void stopWaitingToLaunch();
     void reduceButtons();
 
     static const MessageRow<Candidate> kMessages[];
@@ -157,13 +176,22 @@ private:
     } held_;
     std::string parameterName_; // of the open parameter box
 
-    // The values the game offers per parameter row, once read.
+    // The values the game offers per parameter row.
     struct Offered {
+        enum State : std::uint8_t {
+            Unread,    // not known yet
+            Read,      // values holds all of them
+            Unchecked, // they could not be read
+        } state = Unread;
         std::vector<std::string> values;
-        bool complete = false;
     };
     std::vector<Offered> offered_;
     int checking_ = -1; // the parameter row being read under kOfferedFid
+    enum CheckPhase : std::uint8_t { NoCheck, CheckOpening, CheckReading } checkPhase_ = NoCheck;
+    // The order in which the check's open and the user's request went out:
+    // the service answers in order, so a refusal is the one of the older.
+    std::uint32_t sends_ = 0, checkSentAt_ = 0, requestSentAt_ = 0;
+    int launchWait_ = -1; // ticks an Aplay has waited for the checks; -1 none waits
 
     std::unique_ptr<Overlay> cover_; // the black screen while a game runs
     ChildSlot<ParamBox> paramBox_;

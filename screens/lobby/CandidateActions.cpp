@@ -14,6 +14,7 @@
 #include "shell/Param.h"
 #include "ui/DataEntry.h"
 #include "ui/Display.h"
+#include "ui/DisplayContext.h"
 #include "ui/Field.h"
 #include "ui/Keyboard.h"
 
@@ -130,7 +131,13 @@ void Candidate::writeOffer(char status, const char* nickname, int (*call)(int, c
     record.status = status;
     held_ = Held{};
     held_.nickname = record.player;
-    awaitAnswer(call(TableOffer, &record), request);
+    ask(call(TableOffer, &record), request);
+}
+
+// awaitAnswer, with the moment the request went out noted.
+bool Candidate::ask(int result, std::uint8_t request) {
+    requestSentAt_ = ++sends_;
+    return awaitAnswer(result, request);
 }
 
 void Candidate::withdraw() {
@@ -139,13 +146,13 @@ void Candidate::withdraw() {
         proposal record{};
         record.id = proposalId_;
         record.status = 'W';
-        awaitAnswer(lobbyApi.update(TableProposal, &record), CancelRequest);
+        ask(lobbyApi.update(TableProposal, &record), CancelRequest);
     } else {
         offer record{};
         record.proposal = proposalId_;
         copyText(record.player, ownNickname());
         record.type = 'P';
-        awaitAnswer(lobbyApi.remove(TableOffer, &record), RetractRequest);
+        ask(lobbyApi.remove(TableOffer, &record), RetractRequest);
     }
 }
 
@@ -166,7 +173,12 @@ void Candidate::sendChat() {
     copyText(record.message, field(ChatLine)->GetText());
     held_ = Held{};
     held_.text = record.message;
-    awaitAnswer(lobbyApi.create(TableChat, &record), ChatRequest);
+    // The line empties at Enter: what follows is typed for the next line, and
+    // nothing beyond what the record holds stays behind as if it were unsent.
+    Field* line = field(ChatLine);
+    std::string typed = line->GetText();
+    line->SetText("");
+    if (!ask(lobbyApi.create(TableChat, &record), ChatRequest)) line->SetText(typed.c_str());
 }
 
 // The answer to a write: the room notice of the waiting request, or a trace
@@ -194,15 +206,9 @@ void Candidate::answered(std::int16_t kind) {
     case CancelRequest:
         lobbyApi.cancel();
         break;
-    case ChatRequest: {
+    case ChatRequest:
         lobbyApi.message(ownNickname(), held_.text.c_str());
-        // What was typed after Enter stays in the line.
-        Field* line = field(ChatLine);
-        std::string now = line->GetText();
-        if (now.compare(0, held_.text.size(), held_.text) == 0)
-            line->SetText(now.substr(held_.text.size()).c_str());
         break;
-    }
     case AcceptRequest:
         lobbyApi.accept(proposalId_, held_.nickname.c_str());
         break;
@@ -243,7 +249,11 @@ void Candidate::parameterChosen(Mparambox_ok& m) {
     held_ = Held{};
     held_.name = record.name;
     held_.value = record.value;
-    awaitAnswer(lobbyApi.update(TableParameter, &record), ParameterRequest);
+    // The request state without the wait cursor: the cursor stays as it was.
+    std::int8_t cursor = displayContext != nullptr && displayContext->display != nullptr
+                             ? displayContext->display->cursorKind
+                             : kCursorPointer;
+    if (ask(lobbyApi.update(TableParameter, &record), ParameterRequest)) setCursor(cursor);
 }
 
 void Candidate::parameterDropped(Mparambox_cancel&) {
@@ -252,4 +262,20 @@ void Candidate::parameterDropped(Mparambox_cancel&) {
 
 void Candidate::cvDone(Mplayercv_ok&) {
     playerCv_.close();
+}
+
+// Like every answer a refusal puts the pointer back, also when it ends the
+// loading of the lists rather than a request.
+void Candidate::refusal(Message& m) {
+    if (checkRefused()) return;
+    if (launchWait_ < 0) setCursor(kCursorPointer);
+    standard(&m);
+}
+
+void Candidate::refused(Merror& m) {
+    refusal(m);
+}
+
+void Candidate::garbled(Mproto& m) {
+    refusal(m);
 }

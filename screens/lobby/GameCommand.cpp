@@ -89,7 +89,10 @@ int launchGame(const char* directory, const char* commandTemplate, const char* p
         giveBackGameLine(mode);
         return -1;
     }
-    int result = lobbyApi.spawn != nullptr ? lobbyApi.spawn(directory, args.argv, mode) : -1;
+    bool tried = false;
+    int result = lobbyApi.spawn != nullptr ? lobbyApi.spawn(directory, args.argv, mode, tried) : -1;
+    // Decided on what the launcher did, not on a failure text another call may have left.
+    if (!tried) giveBackGameLine(mode);
     // The game owned the screen and the mouse meanwhile.
     if (displayContext != nullptr && displayContext->display != nullptr) {
         displayContext->display->SetMode();

@@ -30,7 +30,8 @@ bool buildGameArguments(const char* commandTemplate, const char* parameters, Gam
 
 // Runs the game in `directory` through the launcher: -1 when refused before it
 // runs, else the launcher's result. After a run (also a failed one) the video
-// mode, the palette and the mouse are set up again.
+// mode, the palette and the mouse are set up again. A game that the launcher
+// did not get as far as running gives the line back (giveBackGameLine).
 int launchGame(const char* directory, const char* commandTemplate, const char* parameters,
                char mode);
 

@@ -21,8 +21,10 @@ struct LobbyApi {
     int (*setParam)(const char* name, const char* value);
     int (*start)();
     int (*play)(char mode);
-    // Runs the game and waits for it: its exit status, or -1.
-    int (*spawn)(const char* directory, const char* const* argv, char mode);
+    // Runs the game and waits for it: its exit status, or -1. `tried` tells
+    // whether it got as far as running the game (in mode 'N' it has then
+    // given the line back).
+    int (*spawn)(const char* directory, const char* const* argv, char mode, bool& tried);
     // What the launcher sends after a mode-'N' game: the link filler, then the game's leave.
     int (*filler)();
     int (*gameLeave)();

@@ -159,8 +159,15 @@ void PleaseWait::failed(Merror& m) {
         readingOwn_ = false;
         return carryOn();
     }
-    if (!awaiting_) return standard(&m);
-    refuse(m.text.text());
+    if (awaiting_) return refuse(m.text.text());
+    // A refusal passed on by this screen's own error screen takes its place;
+    // its dismissal carries on as that one's would have.
+    if (error_) {
+        errorText_ = m.text.text();
+        error_.open(errorText_.c_str(), address(), 1);
+        return;
+    }
+    standard(&m);
 }
 
 void PleaseWait::garbled(Mproto& m) {

@@ -244,6 +244,8 @@ TEST_F(TableTest, TheKnockoutChallengesTheOtherPlayerOfTheUsersMatch) {
         {"BOB", clickLine(206, 205, 0), "ANNA"},
         {"ANNA", clickLine(206, 205, 0), "BOB"},
         {"CARL", clickLine(206, 205, 0), "This match does not involve you,1"},
+        // A bye: no one to propose to.
+        {"ANNA", clickLine(206, 205, 2), "This match has no opponent,1"},
         // A player's name selects no match.
         {"BOB", clickLine(300, 205, 1), "No match has been selected,1"},
     };

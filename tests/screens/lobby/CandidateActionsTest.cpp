@@ -1,9 +1,14 @@
 // The lobby's actions: refusals, every request against every answer, and the
 // cases where a room notice used to be lost or sent with the wrong data.
 
+#include "ErrorHost.h"
 #include "LobbyFixture.h"
 
+#include "framework/LoopbackRouter.h"
+
 #include "service/ApiState.h"
+#include "ui/Display.h"
+#include "ui/DisplayContext.h"
 
 #include <functional>
 #include <map>
@@ -239,6 +244,84 @@ TEST_F(Actions, EnterWhileARequestWaitsKeepsItAndTheText) {
     calls.clear();
     type("", true);
     EXPECT_EQ(calls, (Rows{"create chat 5 ANN  there"}));
+}
+
+// A refusal that comes while one of the lobby's notices is up goes through
+// that error screen to the lobby, which ends its request: the lobby takes
+// presses again once the user has read the refusal.
+TEST_F(Actions, ARefusalBehindANoticeStillEndsTheRequest) {
+    ErrorList answerErrors;
+    LoopbackRouter answers("A", &answerErrors);
+    routerA = &answers;
+    {
+        ErrorHost host(rig.owner().address());
+        lobby =
+            std::make_unique<Candidate>(host.address(), kId, "TANKS", "BOB", "NOW", "1-10", 0, "A");
+        rig.pump();
+        play(kChallenge);
+        ASSERT_EQ(lobby->waitingFor(), Candidate::ChallengeRequest);
+        Awithdrawn gone;
+        send(gone);
+        ASSERT_NE(host.error(), nullptr);
+        // The service's refusal is posted to the newest answer port: the error screen's.
+        Merror refused(String("This proposal has been withdrawn"));
+        answers.send(&refused);
+        rig.pump();
+        EXPECT_EQ(lobby->waitingFor(), Candidate::NoRequest);
+        EXPECT_EQ(host.shown(), (Rows{"This game has been cancelled by the proposer",
+                                      "This proposal has been withdrawn"}));
+        play("click 330 268\n");
+        EXPECT_EQ(host.error(), nullptr) << "one continue, one error screen";
+        play(kNotice);
+        EXPECT_EQ(rig.owner().count(Mcandidate_notice::Kind), 1);
+        lobby.reset();
+        rig.pump();
+    }
+    routerA = nullptr;
+}
+
+// At Enter the line empties: a full line goes out as far as a chat record
+// holds it and leaves no unsent tail; one that cannot leave stays.
+TEST_F(Actions, EnterEmptiesTheChatLine) {
+    openWithRoom(false);
+    chatLine()->SetText(std::string(85, 'x').c_str());
+    std::string full = chatLine()->GetText();
+    ASSERT_FALSE(full.empty());
+    std::string sent = full.substr(0, 80);
+    type("", true);
+    EXPECT_EQ(calls, (Rows{"create chat 5 ANN " + sent}));
+    EXPECT_STREQ(chatLine()->GetText(), "");
+    Acreate done(String("chat"), 0);
+    send(done);
+    EXPECT_EQ(calls.back(), "pxMessage ANN " + sent);
+    EXPECT_STREQ(chatLine()->GetText(), "");
+
+    openWithRoom(false);
+    lobbyApi.create = [](int, const void*) {
+        apiErrorText = apiOperationFailed;
+        return -1;
+    };
+    type("hello", true);
+    EXPECT_STREQ(chatLine()->GetText(), "hello");
+    EXPECT_EQ(lobby->waitingFor(), Candidate::NoRequest);
+}
+
+// Every answer puts the pointer back, also a refusal while the lists load;
+// the parameter's write leaves the cursor as it was.
+TEST_F(Actions, TheCursorAfterAnswers) {
+    auto cursor = [] { return displayContext->display->cursorKind; };
+    open(false);
+    ASSERT_EQ(cursor(), kCursorWait) << "the lists load";
+    Merror refused(String("no such proposal"));
+    send(refused);
+    EXPECT_EQ(cursor(), kCursorPointer);
+
+    openWithRoom(true);
+    play(parameterRow(0) + kSetup);
+    Mparambox_ok ok(String("FOREST"));
+    send(ok);
+    EXPECT_EQ(lobby->waitingFor(), Candidate::ParameterRequest);
+    EXPECT_EQ(cursor(), kCursorPointer);
 }
 
 TEST_F(Actions, ARequestThatCannotLeaveIsShownAtOnce) {

@@ -7,6 +7,8 @@
 #include "service/ApiState.h"
 #include "shell/GameLauncher.h"
 
+#include <functional>
+
 namespace lobbytest {
 namespace {
 
@@ -43,7 +45,8 @@ protected:
         LobbyTest::SetUp();
         // The launcher also notes whether the game found the screen covered.
         LobbyApi a = lobbyApi;
-        a.spawn = [](const char* dir, const char* const* argv, char mode) {
+        a.spawn = [](const char* dir, const char* const* argv, char mode, bool& tried) {
+            tried = true;
             Spawned s{dir, {}, mode};
             for (int i = 0; argv[i] != nullptr; ++i)
                 s.argv.emplace_back(argv[i]);
@@ -62,6 +65,16 @@ protected:
         rig.hideCursor();
         calls.clear();
         rig.owner().clear();
+    }
+    // A lobby of TANKS with MAP agreed as DESERT, the check of its values out.
+    void listMapOnly() {
+        open(false, "N");
+        parameter p{};
+        p.proposal = kId;
+        std::strcpy(p.name, "MAP");
+        std::strcpy(p.value, "DESERT");
+        sendRecord(9, p);
+        endList(9);
     }
     void startPlay() {
         Aplay play;
@@ -157,7 +170,8 @@ TEST_F(Play, AFailedLaunchUncoversAtOnce) {
 TEST_F(Play, AGameFolderThatCannotBeEnteredGivesTheLineBack) {
     openAgreed(false, "N");
     LobbyApi a = lobbyApi;
-    a.spawn = [](const char*, const char* const*, char) {
+    a.spawn = [](const char*, const char* const*, char, bool& tried) {
+        tried = false;
         apiErrorText = launchDirectoryFailed;
         return -1;
     };
@@ -184,13 +198,7 @@ TEST_F(Play, OnlyOfferedValuesReachTheGame) {
 }
 
 TEST_F(Play, AValueNotYetCheckedIsNotRun) {
-    open(false, "N");
-    parameter p{};
-    p.proposal = kId;
-    std::strcpy(p.name, "MAP");
-    std::strcpy(p.value, "DESERT");
-    sendRecord(9, p);
-    endList(9);
+    listMapOnly();
     EXPECT_EQ(calls.back(), "open 6 15 game [TANKS,MAP]");
     // The value changes before the game's values are known; it is kept but unchecked.
     Asetparam early(String("MAP"), String("MOON"));
@@ -213,6 +221,161 @@ TEST_F(Play, AValueNotYetCheckedIsNotRun) {
     startPlay();
     ASSERT_EQ(spawned.size(), 1u);
     EXPECT_EQ(spawned[0].argv.back(), "FOREST ");
+}
+
+// The check of a parameter's values ends without a list to check against in
+// each of these ways; the agreed value is then no reason to refuse the game.
+TEST_F(Play, AValueWithNothingToCheckAgainstRuns) {
+    captureTrace();
+    struct Case {
+        const char* what;
+        std::function<void()> end; // ends the check of MAP, whose open is out
+        const char* traced;
+    } cases[] = {
+        {"no values offered", [this] { endList(Candidate::kOfferedFid); }, nullptr},
+        {"Merror on the open",
+         [this] {
+             Merror no(String("no such game"));
+             send(no);
+         },
+         "values offered for MAP not read: refused by the service"},
+        {"Mproto on the open",
+         [this] {
+             Mproto garbled;
+             send(garbled);
+         },
+         "values offered for MAP not read"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        spawned.clear();
+        listMapOnly();
+        c.end();
+        startPlay();
+        ASSERT_EQ(spawned.size(), 1u);
+        EXPECT_EQ(spawned[0].argv.back(), "DESERT ");
+        EXPECT_EQ(errors(), 0) << lastError();
+        if (c.traced != nullptr) {
+            EXPECT_NE(traceText().find(c.traced), std::string::npos);
+        }
+    }
+    // An open that cannot leave at once is no check either.
+    spawned.clear();
+    LobbyApi a = lobbyApi;
+    a.fileOpen = [](int, int fid, const char*, const char*) {
+        apiErrorText = apiOperationFailed;
+        return fid == Candidate::kOfferedFid ? -1 : 0;
+    };
+    lobbyApi = a;
+    listMapOnly();
+    startPlay();
+    ASSERT_EQ(spawned.size(), 1u);
+    EXPECT_EQ(errors(), 0) << lastError();
+}
+
+// Aplay before the checks are done waits for them, with the mouse held.
+TEST_F(Play, APlayBeforeTheChecksEndWaitsForThem) {
+    listMapOnly();
+    Aopen taken(Candidate::kOfferedFid, 1, 0);
+    send(taken);
+    startPlay();
+    EXPECT_TRUE(spawned.empty());
+    EXPECT_EQ(errors(), 0);
+    play(kNotice);
+    EXPECT_EQ(rig.owner().count(Mcandidate_notice::Kind), 0) << "the mouse waits too";
+    for (const char* v : {"DESERT", "FOREST"}) {
+        parameter o{};
+        std::strcpy(o.value, v);
+        sendRecord(Candidate::kOfferedFid, o);
+    }
+    endList(Candidate::kOfferedFid);
+    ASSERT_EQ(spawned.size(), 1u);
+    EXPECT_EQ(spawned[0].argv.back(), "DESERT ");
+
+    // A value the list refuses is still refused once it is read.
+    spawned.clear();
+    listMapOnly();
+    startPlay();
+    parameter o{};
+    std::strcpy(o.value, "FOREST");
+    sendRecord(Candidate::kOfferedFid, o);
+    endList(Candidate::kOfferedFid);
+    EXPECT_TRUE(spawned.empty());
+    EXPECT_NE(lastError().find("[Cannot run game,"), std::string::npos);
+
+    // A service that never answers the check holds the launch only a few ticks.
+    spawned.clear();
+    listMapOnly();
+    startPlay();
+    for (int i = 0; i < Candidate::kLaunchWaitTicks && spawned.empty(); ++i) {
+        Mtime tick;
+        send(tick);
+    }
+    ASSERT_EQ(spawned.size(), 1u);
+    EXPECT_EQ(spawned[0].argv.back(), "DESERT ");
+}
+
+// An Merror for the check's open is not the answer to the user's request.
+TEST_F(Play, ARefusedCheckLeavesTheUsersRequestWaiting) {
+    listMapOnly();
+    play(kChallenge);
+    ASSERT_EQ(lobby->waitingFor(), Candidate::ChallengeRequest);
+    Merror no(String("no such game"));
+    send(no);
+    EXPECT_EQ(lobby->waitingFor(), Candidate::ChallengeRequest);
+    EXPECT_EQ(errors(), 0) << lastError();
+    // The next refusal is the request's own.
+    Merror refused(String("This proposal has been withdrawn"));
+    send(refused);
+    EXPECT_EQ(lobby->waitingFor(), Candidate::NoRequest);
+    EXPECT_NE(lastError().find("[This proposal has been withdrawn,"), std::string::npos);
+}
+
+// The line goes back (filler, then the game's leave) once, and only when the
+// launcher did not run the game: it gives the line back itself when it did.
+TEST_F(Play, TheLineGoesBackOnceWhateverFailed) {
+    struct Case {
+        const char* what;
+        bool ran;         // the launcher got as far as the game
+        const char* game; // the configured command, null for the usual one
+        bool spawns;      // the launcher is called at all
+        Rows after;       // what the lobby sends after the launch
+    } cases[] = {
+        {"folder not entered", false, nullptr, true, {"filler", "pxGameLeave"}},
+        {"folder not left again after the game", true, nullptr, true, {}},
+        {"arguments too long, after an earlier folder failure",
+         false,
+         "G.EXE %A%A%A%A%A%A%A%A%A%A%A%A%A%A%A%A%A%A",
+         false,
+         {"filler", "pxGameLeave"}},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.game != nullptr) {
+            theParam->games.clear();
+            appendGame(theParam->games,
+                       new GameEntry(String("TANKS"), String("C:\\GAMES"), String(c.game)));
+        }
+        openAgreed(false, "N");
+        static bool ran;
+        static int launches;
+        ran = c.ran;
+        launches = 0;
+        LobbyApi a = lobbyApi;
+        a.spawn = [](const char*, const char* const*, char, bool& tried) {
+            ++launches;
+            tried = ran;
+            apiErrorText = launchDirectoryFailed;
+            return -1;
+        };
+        lobbyApi = a;
+        // The text of a failure before this one is still there.
+        apiErrorText = launchDirectoryFailed;
+        startPlay();
+        EXPECT_EQ(launches, c.spawns ? 1 : 0);
+        EXPECT_EQ(calls, c.after);
+        EXPECT_NE(lastError().find("[Cannot run game,"), std::string::npos);
+    }
 }
 
 TEST_F(Play, AfterTheMatchOnlyTheWayBackTheCvAndTheArrowsAreLeft) {

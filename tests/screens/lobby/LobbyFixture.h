@@ -138,7 +138,8 @@ inline LobbyApi recordingApi() {
         calls.push_back(std::string("pxPlay ") + mode);
         return 0;
     };
-    a.spawn = [](const char* dir, const char* const* argv, char mode) {
+    a.spawn = [](const char* dir, const char* const* argv, char mode, bool& tried) {
+        tried = true;
         Spawned s{text(dir), {}, mode};
         for (int i = 0; argv[i] != nullptr; ++i)
             s.argv.emplace_back(argv[i]);

@@ -133,6 +133,27 @@ TEST_F(PleaseWaitTest, AGameRefusedAtOnceIsShownAndTheRegistrationGoesOn) {
     EXPECT_EQ(got(Mpleasewait_ok::Kind), 1);
 }
 
+// A refusal that arrives while the screen's own error screen is up reaches the
+// screen through it and takes that error screen's place.
+TEST_F(PleaseWaitTest, ALaterRefusalReplacesItsOwnErrorScreen) {
+    auto wait = std::make_unique<PleaseWait>(rig_->owner().address(), 1);
+    rig_->pump();
+    Mregister_game next;
+    rig_->owner().send(next, wait->address());
+    rig_->pump();
+    ASSERT_EQ(wait->errorText(), "CHESS: operation failed");
+    int reported = got(Mdisperror::Kind);
+    Merror late(String("Connection Lost"));
+    rig_->owner().send(late, wait->address());
+    rig_->pump();
+    EXPECT_EQ(wait->errorText(), "Connection Lost");
+    EXPECT_EQ(got(Mdisperror::Kind), reported) << "no second error screen";
+    // One continue, and the registration goes on.
+    play(kContinue);
+    EXPECT_TRUE(wait->errorText().empty());
+    EXPECT_EQ(got(Mpleasewait_ok::Kind), 1);
+}
+
 TEST_F(PleaseWaitTest, KeysGoToTheOwner) {
     auto wait = std::make_unique<PleaseWait>(rig_->owner().address(), 1);
     rig_->pump();

@@ -63,10 +63,12 @@ protected:
                          "'\nfor a in \"$@\"; do echo \"[$a]\"; done > '" +
                          (folder_ / "args.txt").string() + "'\nexit " + std::to_string(status));
     }
+    // `tried` is what the launcher says of whether it got as far as the game.
     int spawn(const char* dir, std::vector<const char*> argv, char mode = 'A') {
         argv.push_back(nullptr);
-        return spawnGame(dir, argv.data(), mode);
+        return spawnGame(dir, argv.data(), mode, tried);
     }
+    bool tried = false;
     std::string where() { return readFile((folder_ / "where.txt").string()); }
 
     std::string log;
@@ -125,6 +127,7 @@ TEST_F(Launcher, FailuresGiveMinusOneWithTheirTextAndTheFolderBack) {
         if (c.program) argv.push_back(c.program);
         EXPECT_EQ(spawn(c.dir, argv), -1) << c.program;
         EXPECT_EQ(apiErrorText, c.text) << c.program;
+        EXPECT_EQ(tried, c.text != launchDirectoryFailed) << c.program;
         EXPECT_EQ(fs::current_path(), folder_) << c.program;
     }
 }
@@ -137,9 +140,13 @@ TEST_F(Launcher, AGameEndedByASignalRanAndGivesOneHundredTwentyEightPlusIt) {
 TEST_F(Launcher, AStartingFolderThatIsGoneFailsTheReturn) {
     fs::create_directories(folder_ / "start");
     fs::current_path(folder_ / "start");
-    script("../g/run", "rmdir '" + (folder_ / "start").string() + "'");
-    EXPECT_EQ(spawn((folder_ / "g").c_str(), {"run"}), -1);
+    // The game moves the folder it was started from away (its own folder with it).
+    script("g/run", "echo game >> '" + log + "'\nmv '" + (folder_ / "start").string() + "' '" +
+                        (folder_ / "moved").string() + "'");
+    EXPECT_EQ(spawn("g", {"run"}), -1);
     EXPECT_EQ(apiErrorText, launchDirectoryFailed);
+    EXPECT_EQ(readFile(log), "game\n");
+    EXPECT_TRUE(tried);
 }
 
 TEST_F(Launcher, OnlyModeNSuspendsAndResumesTheStackAroundTheGame) {

@@ -1,5 +1,5 @@
-// The error screen through the screen base: pictures by level, continue,
-// nested errors and passing on what it does not handle.
+// The error screen through the screen base: pictures by level, continue, and
+// passing on what it does not handle, refusals included.
 
 #include "GoldenImage.h"
 #include "ScreenRig.h"
@@ -55,16 +55,19 @@ TEST(DispError, PutsBackWhatLayBelow) {
     EXPECT_EQ(differ, 0);
 }
 
-TEST(DispError, AnErrorOnTopIsClosedByItsOwnContinue) {
+// A refusal is the answer the owner waits for: it goes on unchanged, and no
+// second error screen opens over this one.
+TEST(DispError, ARefusalGoesOnToTheOwner) {
     ScreenRig rig;
     auto e = std::make_unique<DispError>("first", rig.owner().address(), 1);
     rig.pump();
     Merror second("second");
     rig.owner().send(second, e->address());
     rig.pump();
-    // The nested one has the mouse now; its continue closes only it.
-    rig.play(kClickContinue);
-    EXPECT_EQ(rig.owner().count(Mdisperror_continue::Kind), 0);
+    ASSERT_EQ(rig.owner().count(Merror::Kind), 1);
+    EXPECT_NE(rig.owner().last(Merror::Kind).find("second"), std::string::npos);
+    EXPECT_EQ(rig.owner().count(Mdisperror::Kind), 0);
+    // This screen still has the mouse: one continue ends it.
     rig.play(kClickContinue);
     EXPECT_EQ(rig.owner().count(Mdisperror_continue::Kind), 1);
 }
