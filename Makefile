@@ -56,8 +56,12 @@ fuzz: deps
 	cmake --build --preset fuzz -j $(JOBS)
 	fuzz/run build/fuzz/fuzzers $(FUZZ_SECONDS)
 
+# Runs every benchmark; fails when one of them failed (the envelope soak, when an envelope
+# went astray), after running the rest.
 bench: build
-	@for b in build/default/benchmarks/*; do [ -x "$$b" ] && echo "== $$b" && $$b; done; true
+	@status=0; for b in build/default/benchmarks/*; do \
+	  [ -x "$$b" ] || continue; echo "== $$b"; "$$b" || status=1; \
+	done; exit $$status
 
 clean:
 	rm -rf build

@@ -103,6 +103,7 @@ struct InputObject : ElementObject {
     std::int32_t maxlength;
     Button* imageButton; // set by layout
     Field* textField;    // set by layout
+    Element* form;       // set by layout: the FORM it lies in, also inside a link
 };
 struct HeadingObject : ElementObject {
     std::int32_t level;

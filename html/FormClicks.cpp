@@ -57,6 +57,16 @@ void dropFocus() {
     focusedTextArea = nullptr;
 }
 
+void forgetFocus() {
+    if (focusedField != nullptr) focusedField->focus = 0;
+    if (TextBox* box = focusedTextArea; box != nullptr && box->focusLine >= 0) {
+        box->lines[box->focusLine]->focus = 0;
+        box->focusLine = -1;
+    }
+    focusedField = nullptr;
+    focusedTextArea = nullptr;
+}
+
 int noClick(Display*, Patch*, int, Point, Button**) {
     return 0;
 }
@@ -89,12 +99,10 @@ int inputClick(Display*, Patch* patch, int event, Point screen, Button**) {
     Button* button = input->imageButton;
     if (button == nullptr || !button->HitTest(screen)) return 0;
     if (inputTypeIs(input, "radio")) {
-        // Radio buttons group by name within their form; a nameless one or one
-        // outside a form stands alone.
-        Element* form = patch->link;
-        if (input->name != nullptr && form != nullptr && form->object != nullptr &&
-            form->object->kind == kFormObject)
-            clearRadioGroup(form->firstChild, input->name);
+        // Radio buttons group by name within their form, also from inside a
+        // link; a nameless one or one outside a form stands alone.
+        if (input->name != nullptr && input->form != nullptr)
+            clearRadioGroup(input->form->firstChild, input->name);
         button->SetState(kButtonDown);
     } else if (inputTypeIs(input, "checkbox")) {
         button->SetState(button->GetState() == kButtonDown ? kButtonUp : kButtonDown);

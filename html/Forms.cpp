@@ -66,6 +66,7 @@ void r_input(Element* e) {
     Page* page = currentPage;
     auto* input = static_cast<InputObject*>(e->object);
     if (input->type == nullptr) return;
+    input->form = page->state.form;
     Font* font = htmlResources.normalFont;
     Patch* patch;
     if (inputTypeIs(input, "text")) {
@@ -111,6 +112,7 @@ void r_select(Element* e) {
     int widest = 0;
     for (Element* c = e->firstChild; c != nullptr; c = c->next)
         if (isTextElement(c)) widest = std::max(widest, font->TextWidth(c->text->text()));
+    widest = std::min(widest, kMaxUnits * font->MaxSize().w);
     Patch* patch = NewPatch(page, e, widest + a + 10, h * lines + 4);
     auto* box = new ScrollBox(select->name, page->frame,
                               Rect(0, 0, patch->width - a - 4, patch->height - 4), font,

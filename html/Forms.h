@@ -31,6 +31,9 @@ void d_textarea(Page* page, Stripe* stripe, Patch* patch);
 void haltControls(Page* page);
 // Takes the focus from the focused field or text area, which are told.
 void dropFocus();
+// The same without drawing, for a focus on a page out of view: the one below
+// a new page, or another viewer's that this one covers.
+void forgetFocus();
 
 int noClick(Display* display, Patch* patch, int event, Point screen, Button** pressed);
 int linkClick(Display* display, Patch* patch, int event, Point screen, Button** pressed);

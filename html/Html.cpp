@@ -221,6 +221,10 @@ void Html::Grey(int grey) {
     SelectedViewer selected(this);
     greyed = grey;
     displaypage(this, 1, 0, grey);
+    if (!grey && messageWaiting_) {
+        messageWaiting_ = false;
+        drawMessage(frame, message);
+    }
 }
 
 void Html::forgetPage(Page* page) {
@@ -275,6 +279,10 @@ void Html::submitForm(const char* action, const char* data) {
     showMessage();
 }
 
+// Greyed, the viewer lies under another screen, which it must not draw over.
 void Html::showMessage() {
-    drawMessage(frame, message);
+    if (greyed)
+        messageWaiting_ = true;
+    else
+        drawMessage(frame, message);
 }

@@ -43,6 +43,7 @@ extern const char kChunkOpenFailed[];  // "Error reading file in Html::LoadChunk
 extern const char kChunkWriteFailed[]; // "Error writing file in Html::LoadChunk"
 extern const char kPageOffline[];
 extern const char kPageAddressTooLong[];
+extern const char kPageIncomplete[];
 extern const char kFormOffline[];
 extern const char kFormTooLong[];
 
@@ -66,6 +67,8 @@ public:
     // With data, appends one chunk to the download's cache file; without, the
     // download is complete. 1 on success.
     int LoadChunk(std::int32_t number, const std::uint8_t* data, std::int32_t length);
+    // Whether a download of that number is pending.
+    bool waitsFor(std::int32_t number) const;
     // 1 when the shown page has a stripe with that anchor.
     int PushAnchor(const char* name);
     void Select();
@@ -100,6 +103,8 @@ private:
     void requestFailed(std::int32_t number);
     void finishFailed(const PendingDownload& download);
     void showMessage();
+
+    bool messageWaiting_ = false; // a message came while greyed
 };
 
 // Makes a viewer current for the life of the guard, on every path out.

@@ -8,6 +8,8 @@
 #include "ui/Font.h"
 #include "ui/ToolkitMemory.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -18,6 +20,9 @@ constexpr int kMaxRun = 255;
 constexpr int kHeadingGap = 16;
 constexpr int kRuleGap = 10;
 constexpr int kRuleHeight = 10;
+// Stripes below this stay at it, so that a top plus a stripe's or the
+// frame's height still fits 32 bits; no page is read that far down.
+constexpr std::int64_t kMaxPageHeight = std::int64_t(1) << 30;
 
 template <class T>
 T* layoutAlloc(const char* failure) {
@@ -72,7 +77,9 @@ Stripe* NewStripe(Page* page) {
             p->x += shift;
     }
     *s = Stripe{};
-    s->top = previous != nullptr ? previous->top + previous->height : 0;
+    if (previous != nullptr)
+        s->top = static_cast<std::int32_t>(
+            std::min(std::int64_t(previous->top) + previous->height, kMaxPageHeight));
     s->alignment = page->state.alignment;
     *page->stripeTail = s;
     page->stripeTail = &s->next;
@@ -287,6 +294,7 @@ void r_form(Element* e) {
     Page* page = currentPage;
     LayoutState saved = page->state;
     page->state.link = e;
+    page->state.form = e;
     childrenWith(page, e, saved);
 }
 

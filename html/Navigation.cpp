@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 
 int pageRequestPending = 0;
@@ -22,10 +23,15 @@ const char kChunkOpenFailed[] = "Error reading file in Html::LoadChunk";
 const char kChunkWriteFailed[] = "Error writing file in Html::LoadChunk";
 const char kPageOffline[] = "Not connected: the page cannot be fetched";
 const char kPageAddressTooLong[] = "The page address is too long to send";
+const char kPageIncomplete[] = "Part of the page was lost: it is not shown";
 const char kFormOffline[] = "Not connected: the form was not sent";
 const char kFormTooLong[] = "The form is too long to send";
 
 namespace {
+
+// Downloads some of whose chunks came while no viewer waited for them (another
+// viewer was current): their cache files lack those chunks.
+std::set<std::int32_t> lostDownloads;
 
 bool hasImageExtension(const std::string& path) {
     std::size_t dot = path.rfind('.');
@@ -117,6 +123,11 @@ int Html::LoadChunk(std::int32_t number, const std::uint8_t* data, std::int32_t 
     SelectedViewer selected(this);
     PendingDownload& d = pending[index];
     std::string file = cacheFileName(number, d.imagePatch != nullptr);
+    // Chunks of it went to no viewer: what is left would make a cut page.
+    if (!d.fromCache && lostDownloads.erase(number) != 0) {
+        if (!d.failed && d.imagePatch == nullptr) message = kPageIncomplete;
+        d.failed = true;
+    }
     if (data != nullptr) {
         if (d.failed) return 0;
         // The first chunk empties the file, so it holds this download alone.
@@ -163,7 +174,8 @@ int Html::LoadChunk(std::int32_t number, const std::uint8_t* data, std::int32_t 
         std::string name = file.substr(0, file.rfind('.'));
         done.imagePatch->content = new BitMap(name.c_str());
         currentPage = previous;
-        if (done.page == shownPage()) drawPatch(done.page, done.stripe, done.imagePatch);
+        // Greyed, the image is drawn with the page when the viewer is uncovered.
+        if (done.page == shownPage() && !greyed) drawPatch(done.page, done.stripe, done.imagePatch);
     }
     registerChunk(done.url.c_str(), number);
     return 1;
@@ -186,8 +198,19 @@ void Html::finishFailed(const PendingDownload& done) {
 }
 
 int htmlChunkArrived(std::int32_t number, const std::uint8_t* data, std::int32_t length) {
-    if (currentViewer == nullptr) return -1;
-    return currentViewer->LoadChunk(number, data, length) ? 0 : -1;
+    Html* viewer = currentViewer;
+    if (viewer == nullptr || !viewer->waitsFor(number)) {
+        // It may be another viewer's, which must then not show what is left.
+        lostDownloads.insert(number);
+        return -1;
+    }
+    return viewer->LoadChunk(number, data, length) ? 0 : -1;
+}
+
+bool Html::waitsFor(std::int32_t number) const {
+    for (const PendingDownload& d : pending)
+        if (d.number == number) return true;
+    return false;
 }
 
 void Html::gotodocument(const char* path, const char* url, const char* anchor) {
@@ -198,18 +221,19 @@ void Html::gotodocument(const char* path, const char* url, const char* anchor) {
     Page* page = Loadpage(path, urlCopy.c_str(), frame);
     if (page == nullptr) return;
     if (top >= kMaxPages - 1) dropOldestPage();
-    if (Page* below = shownPage()) {
-        haltControls(below);
-        // Keys must not reach a field of a page that is no longer shown.
-        dropFocus();
-    }
+    if (Page* below = shownPage()) haltControls(below);
+    // Keys must reach the page now shown only, also when the focus lies on
+    // another viewer's page.
+    forgetFocus();
     pages[++top] = page;
     currentPage = page;
     if (anchor != nullptr && PushAnchor(anchorCopy.c_str())) {
         page->positions[0] = page->positions[1];
         page->positionIndex = 0;
     }
-    displaypage(this, 1, 0, greyed);
+    // Greyed, the viewer lies under another screen: the page is drawn when
+    // it is uncovered.
+    if (!greyed) displaypage(this, 1, 0, 0);
 }
 
 int Html::PushAnchor(const char* name) {

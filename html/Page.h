@@ -37,6 +37,7 @@ struct LayoutState {
     std::int32_t alignment;
     Font* font;
     Element* link; // the enclosing A with an href, or the enclosing FORM
+    Element* form; // the enclosing FORM, whatever lies between
     ClickHandler click;
 };
 

@@ -257,15 +257,10 @@ void competitionsSession(ClientSide& side) {
 TEST(CompetitionsEndToEnd, JoinChallengeBrowseAndCreate) {
     mme2e::MatchmakerRun run("competitions");
     ASSERT_TRUE(run.running());
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    pid_t pid = mme2e::startClient(run, fds[1], competitionsSession);
-    close(fds[1]);
     std::string text;
-    EXPECT_TRUE(mme2e::finishClient(pid, fds[0], text, std::chrono::seconds(150)))
+    EXPECT_TRUE(mme2e::runClient(run, competitionsSession, text, std::chrono::seconds(150)))
         << text << "\nmatchmaker log:\n"
         << run.log();
-    close(fds[0]);
     EXPECT_NE(text.find("EVE's challenge on the board"), std::string::npos) << text;
     // The club's password travelled in its record, and no log holds it.
     EXPECT_EQ(run.log().find("ROAR"), std::string::npos);

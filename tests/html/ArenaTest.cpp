@@ -128,4 +128,22 @@ TEST_F(ArenaViewerTest, WithNothingLeftToDropTheProgramEnds) {
         ::testing::ExitedWithCode(1), "Out of memory \\(1\\)");
 }
 
+// Normal blocks only.
+void* noLargeBlocks(std::size_t bytes) {
+    return bytes == sizeof(ArenaBlock) + kArenaBlockBytes ? std::calloc(1, bytes) : nullptr;
+}
+
+TEST_F(ArenaViewerTest, ALargeRequestWithNothingLeftToDropEndsTheProgram) {
+    page("a.htm", "a page");
+    open(localUrl("a.htm"));
+    ASSERT_EQ(viewer_->top, 0);
+    EXPECT_EXIT(
+        {
+            setArenaBlockSource(noLargeBlocks);
+            viewer_->Select(); // the only page is the current one
+            toolkitAlloc(kArenaBlockBytes + 1);
+        },
+        ::testing::ExitedWithCode(1), "Out of memory \\(2\\)");
+}
+
 } // namespace

@@ -3,9 +3,12 @@
 #include "HtmlTestSupport.h"
 
 #include "html/Html.h"
+#include "html/HtmlResources.h"
 #include "service/Chunks.h"
 #include "ui/BitMap.h"
+#include "ui/Button.h"
 #include "ui/Display.h"
+#include "ui/Frame.h"
 
 #include <filesystem>
 #include <string>
@@ -24,6 +27,17 @@ protected:
     }
     std::string cacheFile(std::int32_t n, bool image = false) {
         return folder_->read(cacheFileName(n, image));
+    }
+    // What a screen that covers the viewer draws: the whole screen black,
+    // where pages, buttons, images and messages all have white or colours.
+    int cover() {
+        frameOfScreen()->Fill(Rect(0, 0, 640, 480), 0);
+        return pixel(0, 0);
+    }
+    int covered(int colour) { return count(Rect(0, 0, 640, 480), colour); }
+    void deliver(std::int32_t n, const std::string& bytes) {
+        deliverChunk(n, reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                     static_cast<std::int32_t>(bytes.size()));
     }
     ChunkScript script;
 };
@@ -196,6 +210,185 @@ TEST_F(DownloadTest, APageCannotBeFetchedOffline) {
     script.pump();
     EXPECT_TRUE(script.requests.empty());
     EXPECT_STREQ(viewer_->message, kPageOffline);
+    EXPECT_TRUE(viewer_->pending.empty());
+    EXPECT_EQ(pageRequestPending, 0);
+    EXPECT_EQ(display_->cursorKind, kCursorPointer);
+    EXPECT_GT(inkInFrame(), 0);
+}
+
+TEST_F(DownloadTest, AGreyedViewerDrawsWhatArrivesOnlyWhenUngreyed) {
+    script.serve(url("a.htm"), "<a href=\"b.htm\">b</a> page a");
+    script.serve(url("b.htm"), "<img src=\"pic.img\" width=20 height=10> page b");
+    script.serve(url("pic.img"), imageFileBytes(20, 10, 44));
+    open(url("a.htm"));
+    script.pump();
+    ASSERT_EQ(viewer_->top, 0);
+    script.hold = true;
+    click(at(5, 8));
+    script.pump();
+    ASSERT_EQ(script.requests.size(), 2u);
+    viewer_->Grey(1);
+    int colour = cover();
+    script.answer(script.requests[1]);
+    ASSERT_EQ(viewer_->top, 1);
+    EXPECT_EQ(covered(colour), 640 * 480); // neither the page nor a button drew
+    for (int b = 0; b < kNavButtons; ++b)
+        EXPECT_EQ(navState(b), kButtonGrey) << b;
+    viewer_->Grey(0);
+    EXPECT_GT(count(kFrame, 255), 0);
+    EXPECT_EQ(navState(kNavBack), kButtonUp);
+    EXPECT_EQ(navState(kNavExit), kButtonUp);
+    // The drawing asked for the image; it arrives while the viewer is covered.
+    script.pump();
+    ASSERT_EQ(script.requests.size(), 3u);
+    viewer_->Grey(1);
+    cover();
+    script.answer(script.requests[2]);
+    EXPECT_EQ(covered(colour), 640 * 480);
+    viewer_->Grey(0);
+    EXPECT_EQ(count(kFrame, 44), 200);
+    script.pump();
+    EXPECT_EQ(script.requests.size(), 3u); // kept in its patch, not asked again
+}
+
+TEST_F(DownloadTest, AGreyedViewerSaysWhyADownloadFailedWhenUngreyed) {
+    std::int32_t n = nextDownloadNumber;
+    std::filesystem::create_directory(folder_->path() + "/" + cacheFileName(n, false));
+    script.serve(url("a.htm"), "page a");
+    script.hold = true;
+    open(url("a.htm"));
+    script.pump();
+    viewer_->Grey(1);
+    int colour = cover();
+    script.answer(script.requests[0]);
+    EXPECT_STREQ(viewer_->message, kChunkOpenFailed);
+    EXPECT_EQ(covered(colour), 640 * 480);
+    EXPECT_EQ(display_->cursorKind, kCursorPointer);
+    viewer_->Grey(0);
+    // Across the foot of the frame.
+    EXPECT_GT(count(Rect(kFrame.x() + 4, kFrame.y() + kFrame.h() - 14, 200, 12), 255), 0);
+    EXPECT_EQ(count(Rect(kFrame.x(), kFrame.y(), kFrame.w(), 100), colour), kFrame.w() * 100);
+}
+
+TEST_F(DownloadTest, ChunksLostToAnotherViewerFailTheDownload) {
+    // Three chunks; the first or the last of them goes to another viewer.
+    for (int lost : {0, 2}) {
+        SCOPED_TRACE(lost);
+        std::string name = "a" + std::to_string(lost) + ".htm";
+        std::string body = std::string(250, 'x');
+        script.hold = true;
+        open(url(name));
+        script.pump();
+        ASSERT_FALSE(script.requests.empty());
+        std::int32_t n = script.requests.back().number;
+        for (int i = 0; i < 3; ++i) {
+            std::string chunk = body.substr(static_cast<std::size_t>(i) * 100, 100);
+            if (i != lost) {
+                deliver(n, chunk);
+                continue;
+            }
+            page("b.htm", "b");
+            auto* other = new Html(display_, frame_, navButtons, localUrl("b.htm").c_str());
+            EXPECT_EQ(htmlChunkArrived(n, reinterpret_cast<const std::uint8_t*>(chunk.data()),
+                                       static_cast<std::int32_t>(chunk.size())),
+                      -1);
+            delete other;
+            viewer_->Mouse(1, at(5, 5)); // current again
+        }
+        deliverChunk(n, nullptr, 0);
+        EXPECT_EQ(viewer_->top, -1);
+        EXPECT_EQ(findChunk(url(name).c_str()), -1);
+        EXPECT_FALSE(folder_->exists(cacheFileName(n, false)));
+        EXPECT_STREQ(viewer_->message, kPageIncomplete);
+        EXPECT_EQ(pageRequestPending, 0);
+        EXPECT_TRUE(viewer_->pending.empty());
+        // Asked again, it is fetched afresh and whole.
+        script.serve(url(name), body);
+        script.hold = false;
+        viewer_->OpenUrl(nullptr, nullptr, nullptr, url(name).c_str(), nullptr);
+        script.pump();
+        ASSERT_EQ(viewer_->top, 0);
+        EXPECT_EQ(cacheFile(script.requests.back().number), body);
+    }
+}
+
+TEST_F(DownloadTest, DestroyingTheViewerEndsItsDownloads) {
+    script.hold = true;
+    open(url("a.htm"));
+    script.pump();
+    ASSERT_EQ(script.requests.size(), 1u);
+    ASSERT_EQ(pageRequestPending, 1);
+    ASSERT_EQ(display_->cursorKind, kCursorWait);
+    closeViewer();
+    EXPECT_EQ(pageRequestPending, 0);
+    EXPECT_EQ(display_->cursorKind, kCursorPointer);
+    std::int32_t n = script.requests[0].number;
+    EXPECT_EQ(htmlChunkArrived(n, reinterpret_cast<const std::uint8_t*>("late"), 4), -1);
+    EXPECT_EQ(htmlChunkArrived(n, nullptr, 0), -1);
+    EXPECT_FALSE(folder_->exists(cacheFileName(n, false)));
+    EXPECT_EQ(findChunk(url("a.htm").c_str()), -1);
+}
+
+TEST_F(DownloadTest, AnImageThatCannotBeWrittenDrawsNothingAndIsNotRemembered) {
+    std::int32_t n = nextDownloadNumber;
+    std::filesystem::create_symlink("/dev/full",
+                                    folder_->path() + "/" + cacheFileName(n + 1, true));
+    script.serve(url("pics.htm"), "<img src=\"pic.img\" width=20 height=10>x");
+    script.serve(url("pic.img"), imageFileBytes(20, 10, 44));
+    open(url("pics.htm"));
+    script.pump();
+    ASSERT_EQ(viewer_->top, 0);
+    ASSERT_EQ(script.requests.size(), 2u);
+    ASSERT_EQ(script.requests[1].number, n + 1);
+    EXPECT_EQ(count(kFrame, 44), 0);
+    EXPECT_EQ(findChunk(url("pic.img").c_str()), -1);
+    EXPECT_FALSE(folder_->exists(cacheFileName(n + 1, true)));
+    EXPECT_TRUE(viewer_->pending.empty());
+    EXPECT_EQ(viewer_->top, 0);
+    // The patch holds an image that draws nothing: later drawings do not ask again.
+    viewer_->Grey(0);
+    script.pump();
+    EXPECT_EQ(script.requests.size(), 2u);
+    EXPECT_EQ(count(kFrame, 44), 0);
+}
+
+TEST_F(DownloadTest, DroppingAPageEndsItsImageDownloads) {
+    script.serve(url("a.htm"), "<a href=\"b.htm\">b</a> page a");
+    script.serve(url("b.htm"), "<a href=\"a.htm\">a</a><img src=\"pic.img\" width=20 height=10>");
+    script.serve(url("pic.img"), imageFileBytes(20, 10, 44));
+    open(url("a.htm"));
+    script.pump();
+    script.hold = true;
+    click(at(5, 8));
+    script.pump();
+    ASSERT_EQ(script.requests.size(), 2u);
+    script.answer(script.requests[1]); // b arrives and asks for its image, which is held
+    script.pump();
+    ASSERT_EQ(viewer_->top, 1);
+    ASSERT_EQ(script.requests.size(), 3u);
+    ASSERT_EQ(viewer_->pending.size(), 1u);
+    clickNav(kNavBack);
+    ASSERT_EQ(viewer_->top, 0);
+    EXPECT_TRUE(viewer_->pending.empty());
+    std::int32_t n = script.requests[2].number;
+    std::string image = imageFileBytes(20, 10, 44);
+    EXPECT_EQ(htmlChunkArrived(n, reinterpret_cast<const std::uint8_t*>(image.data()),
+                               static_cast<std::int32_t>(image.size())),
+              -1);
+    EXPECT_EQ(htmlChunkArrived(n, nullptr, 0), -1);
+    EXPECT_FALSE(folder_->exists(cacheFileName(n, true)));
+    EXPECT_EQ(count(kFrame, 44), 0);
+}
+
+TEST_F(DownloadTest, ARequestThatDoesNotFitTheLineIsDroppedWithAMessage) {
+    // Requests nobody reads fill the line to the service; a long address
+    // soon no longer fits.
+    script.hold = true;
+    open(url("start.htm"));
+    for (int i = 0; i < 20 && viewer_->message == nullptr; ++i)
+        viewer_->OpenUrl(nullptr, nullptr, nullptr,
+                         (url(std::to_string(i)) + std::string(400, 'u')).c_str(), nullptr);
+    EXPECT_STREQ(viewer_->message, kPageAddressTooLong);
     EXPECT_TRUE(viewer_->pending.empty());
     EXPECT_EQ(pageRequestPending, 0);
     EXPECT_EQ(display_->cursorKind, kCursorPointer);

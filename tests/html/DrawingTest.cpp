@@ -7,6 +7,7 @@
 #include "html/HtmlResources.h"
 #include "ui/Button.h"
 #include "ui/Display.h"
+#include "ui/Font.h"
 #include "ui/Keyboard.h"
 
 #include <string>
@@ -153,6 +154,41 @@ TEST_F(DrawingTest, PointsOutsideTheFrameReachNoPatch) {
     clickNav(kNavLineUp);
     click(at(5, 8));
     EXPECT_EQ(viewer_->top, 1);
+}
+
+TEST_F(DrawingTest, EachKindOfTextHasItsFont) {
+    page("fonts.htm", "<a href=\"x.htm\">link</a> <b>bold</b> <em>em</em> <strong>strong</strong> "
+                      "<cite>cite</cite> <code>code</code> <var>var</var> plain"
+                      "<h1>big</h1><h2>hot</h2><b><a href=\"y.htm\">boldlink</a></b>");
+    open(localUrl("fonts.htm"));
+    struct Case {
+        const char* text;
+        Font* font;
+        int ink;
+    };
+    const Case cases[] = {
+        {"link ", htmlResources.linkFont, kLinkInk},
+        {"bold ", htmlResources.highFont, 0},
+        {"em ", htmlResources.highFont, 0},
+        {"strong ", htmlResources.highFont, 0},
+        {"cite ", htmlResources.hotFont, 249},
+        {"code ", htmlResources.hotFont, 249},
+        {"var ", htmlResources.hotFont, 249},
+        {"plain ", htmlResources.normalFont, 0},
+        {"big ", htmlResources.bigFont, 0},
+        {"hot ", htmlResources.hotFont, 249},
+        {"boldlink ", htmlResources.linkFont, kLinkInk},
+    };
+    const Page* shown = viewer_->shownPage();
+    for (const Case& c : cases) {
+        const Patch* p = patchWith(shown, c.text);
+        ASSERT_NE(p, nullptr) << c.text;
+        EXPECT_EQ(p->font, c.font) << c.text;
+        // The bar of the first glyph, column 1, rows 2 to 9.
+        EXPECT_EQ(pixel(kFrame.x() + p->x + 1, kFrame.y() + stripeWith(shown, c.text)->top + 5),
+                  c.ink)
+            << c.text;
+    }
 }
 
 } // namespace

@@ -77,6 +77,65 @@ TEST_F(FormsTest, RadioButtonsOfOneNameTurnEachOtherOff) {
     EXPECT_EQ(script.announcements, 1);
 }
 
+TEST_F(FormsTest, RadiosInsideLinksGroupWithTheirForm) {
+    page("f.htm", "<form action=go><input type=radio name=r value=1>"
+                  "<a href=\"x.htm\"><input type=radio name=r value=2></a>"
+                  "<a href=\"y.htm\"><input type=radio name=r value=3></a></form>");
+    open(localUrl("f.htm"));
+    std::vector<Patch*> c = controls();
+    ASSERT_EQ(c.size(), 3u);
+    click(inside(button(c[0])->rect));
+    click(inside(button(c[1])->rect)); // inside a link: still one group with the form's
+    EXPECT_EQ(button(c[0])->GetState(), kButtonUp);
+    EXPECT_EQ(button(c[1])->GetState(), kButtonDown);
+    click(inside(button(c[2])->rect)); // across links
+    EXPECT_EQ(button(c[1])->GetState(), kButtonUp);
+    EXPECT_EQ(button(c[2])->GetState(), kButtonDown);
+    EXPECT_EQ(viewer_->top, 0); // a control is no link
+}
+
+TEST_F(FormsTest, ASubmitButtonSendsOnlyInAFormWithAnActionAndOnlyWhenReleasedOnIt) {
+    ChunkScript script;
+    page("f.htm", "<input type=submit name=loose><br><form><input type=submit name=none></form>"
+                  "<form action=go><input type=text name=t><input type=submit name=s></form>");
+    open(localUrl("f.htm"));
+    std::vector<Patch*> c = controls();
+    ASSERT_EQ(c.size(), 4u);
+    for (int i : {0, 1}) {
+        viewer_->Mouse(2, inside(button(c[i])->rect));
+        EXPECT_EQ(viewer_->pressed, nullptr) << i;
+        EXPECT_EQ(button(c[i])->GetState(), kButtonUp) << i;
+        viewer_->Mouse(3, inside(button(c[i])->rect));
+    }
+    // Pressed, then the pointer leaves the button before the release.
+    Button* send = button(c[3]);
+    viewer_->Mouse(2, inside(send->rect));
+    EXPECT_EQ(viewer_->pressed, send);
+    EXPECT_EQ(send->GetState(), kButtonDown);
+    Point off = inside(send->rect, send->rect.w() + 5);
+    viewer_->Mouse(1, off);
+    EXPECT_EQ(send->GetState(), kButtonUp);
+    EXPECT_EQ(viewer_->pressed, nullptr);
+    viewer_->Mouse(3, off);
+    EXPECT_EQ(submitted(script), "(nothing)");
+    EXPECT_EQ(viewer_->message, nullptr);
+    click(inside(send->rect));
+    EXPECT_EQ(submitted(script), "t=\n");
+}
+
+TEST_F(FormsTest, AListOfVeryLongOptionsStaysWithinTheScreensGeometry) {
+    page("f.htm", "<form action=go><select name=s><option>" + std::string(5000, 'w') +
+                      "<option>short</select></form>");
+    open(localUrl("f.htm"));
+    Patch* p = controls()[0];
+    auto* list = static_cast<ScrollBox*>(p->content);
+    // As wide as a text field of the largest size: 1000 characters.
+    EXPECT_EQ(p->width, 1000 * kGlyphW + kCheckSize + 10);
+    EXPECT_EQ(list->rect.w(), p->width - kCheckSize - 4);
+    click(inside(list->rect, 2, kGlyphH + 2));
+    EXPECT_EQ(list->GetState(), 1);
+}
+
 TEST_F(FormsTest, EveryControlOfTheFormIsSentWhereverTheButtonIs) {
     ChunkScript script;
     page("f.htm", "<form action=go><input type=submit><input type=text name=t size=5>"

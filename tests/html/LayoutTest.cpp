@@ -10,6 +10,8 @@
 #include "ui/TextBox.h"
 #include "ui/ToolkitMemory.h"
 
+#include <climits>
+#include <cstdint>
 #include <string>
 
 using namespace htmltest;
@@ -161,6 +163,22 @@ TEST_F(LayoutTest, AnchorsMarkTheirStripe) {
     ASSERT_NE(s, nullptr);
     EXPECT_STREQ(s->anchor, "here");
     EXPECT_EQ(stripeWith(page, "a ")->anchor, nullptr);
+}
+
+TEST_F(LayoutTest, AVeryTallPageKeepsItsStripesInOrder) {
+    // Over 65 536 images of the greatest height: taller than a 32-bit top can say.
+    std::string html;
+    for (int i = 0; i < 65600; ++i)
+        html += "<img src=x width=400 height=32767>";
+    Page* page = layout(html);
+    std::int64_t previous = 0;
+    int stripes = 0;
+    for (const Stripe* s = page->stripes; s != nullptr; s = s->next, ++stripes) {
+        ASSERT_GE(s->top, previous) << stripes;
+        ASSERT_LE(std::int64_t(s->top) + s->height, std::int64_t(INT32_MAX)) << stripes;
+        previous = s->top;
+    }
+    EXPECT_GT(stripes, 65600);
 }
 
 } // namespace

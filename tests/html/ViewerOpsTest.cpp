@@ -6,11 +6,13 @@
 #include "html/Forms.h"
 #include "html/Html.h"
 #include "html/HtmlResources.h"
+#include "platform/dos/DosPath.h"
 #include "ui/BitMap.h"
 #include "ui/Button.h"
 #include "ui/Display.h"
 #include "ui/Field.h"
 #include "ui/Keyboard.h"
+#include "ui/TextBox.h"
 
 #include <string>
 
@@ -184,6 +186,56 @@ TEST_F(ViewerOpsTest, KeysGoToTheFocusedFieldOnlyWhileItsPageIsShown) {
     ASSERT_NE(focusedField, nullptr);
     clickNav(kNavBack); // the focused page is dropped
     EXPECT_EQ(focusedField, nullptr);
+}
+
+TEST_F(ViewerOpsTest, AnotherViewersFirstPageTakesTheFocus) {
+    page("a.htm", "<form action=x><input type=text name=t></form>");
+    page("t.htm", "<form action=x><textarea name=t rows=2 cols=10></textarea></form>");
+    page("b.htm", "page b");
+    for (const char* name : {"a.htm", "t.htm"}) {
+        SCOPED_TRACE(name);
+        open(localUrl(name));
+        click(at(10, 10));
+        Field* field = focusedField;
+        TextBox* area = focusedTextArea;
+        ASSERT_TRUE(field != nullptr || area != nullptr);
+        auto text = [&] {
+            return std::string(field != nullptr ? field->GetText() : area->GetField(0));
+        };
+        viewer_->Key('h');
+        {
+            // A screen with a viewer of its own covers the first one.
+            Html second(display_, frame_, navButtons, localUrl("b.htm").c_str());
+            ASSERT_EQ(second.top, 0);
+            EXPECT_EQ(focusedField, nullptr);
+            EXPECT_EQ(focusedTextArea, nullptr);
+            EXPECT_EQ(field != nullptr ? field->focus : 0, 0);
+            EXPECT_EQ(area != nullptr ? area->focusLine : -1, -1);
+            int ink = inkInFrame();
+            second.Key('x');
+            EXPECT_EQ(text(), "h");
+            EXPECT_EQ(inkInFrame(), ink);
+        }
+        viewer_->Grey(0); // its screen is restored
+        click(at(10, 10));
+        viewer_->Key('i');
+        EXPECT_EQ(text(), "hi");
+    }
+}
+
+TEST_F(ViewerOpsTest, APathBeginningWithTwoSlashesIsRefused) {
+    page("a.htm", "a");
+    page("b.htm", "b");
+    open(localUrl("a.htm"));
+    platform::setDriveRoot('C', folder_->path());
+    {
+        SelectedViewer selected(viewer_);
+        viewer_->gotodocument("//b.htm", "file:///~/b.htm", nullptr);
+        EXPECT_EQ(viewer_->top, 0);
+        viewer_->gotodocument("/b.htm", "file:///~/b.htm", nullptr); // the same file
+        EXPECT_EQ(viewer_->top, 1);
+    }
+    platform::resetDriveRoots();
 }
 
 TEST_F(ViewerOpsTest, OnlyAnAElementIsFollowedAsALink) {

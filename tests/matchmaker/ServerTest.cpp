@@ -54,7 +54,8 @@ TEST_F(ServerTest, OutOfDescriptorsItWaitsInsteadOfSpinningAndAcceptsAgainLater)
     Server server(*service, hasher, ConnectionConfig{});
     std::string error;
     ASSERT_TRUE(server.listen("127.0.0.1", "0", error)) << error;
-    // Room for a few more descriptors than this process holds now.
+    // Room for a few more descriptors above the lowest free one; inherited ones
+    // in that range take some of it, which the spare below allows for.
     int probe = dup(0);
     ASSERT_GE(probe, 0);
     close(probe);
@@ -63,13 +64,23 @@ TEST_F(ServerTest, OutOfDescriptorsItWaitsInsteadOfSpinningAndAcceptsAgainLater)
     low.rlim_cur = rlim_t(probe + 12);
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
     lowered = true;
-    // Clients until the process has no descriptor left, for them or for the server.
+    // One descriptor held back: if the clients and the server use up the table
+    // together, freeing it lets one more client in that the server cannot take.
+    int spare = dup(0);
+    ASSERT_GE(spare, 0);
     for (int i = 0; i < 40; ++i) {
         int fd = connectTo(server.port());
-        server.runOnce(0);
+        if (fd < 0 && spare >= 0) {
+            close(spare);
+            spare = -1;
+            fd = connectTo(server.port());
+        }
         if (fd < 0) break;
         clients.push_back(fd);
+        server.runOnce(0);
+        if (server.connections() < clients.size()) break;
     }
+    if (spare >= 0) close(spare);
     std::size_t accepted = server.connections();
     ASSERT_LT(accepted, clients.size()) << "a connection waits in the listen queue";
     // The listening socket stays readable; a turn still waits as long as it is allowed to.

@@ -8,107 +8,19 @@
 // before the next click means anything; the checks themselves wait for what
 // they look for.
 
-#include "ClientRun.h"
-#include "MatchmakerRun.h"
+#include "ServiceRun.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
-#include <filesystem>
 #include <sys/stat.h>
-#include <thread>
-
-namespace fs = std::filesystem;
 
 namespace {
 
 using namespace std::chrono_literals;
+using namespace clicks;
 
-// Where the screens put their buttons and fields.
-constexpr char kNameField[] = "click 360 208\n";
-constexpr char kConnect[] = "click 353 368\n"; // also Password's continue, Register's register
-constexpr char kStore[] = "click 355 250\n";
-constexpr char kContinueError[] = "click 330 268\n";
-constexpr char kRegister[] = "click 353 338\n"; // on the refusal screen
-constexpr char kQuit[] = "click 587 63\n";      // the common quit button
-constexpr char kLeaveWelcome[] = "click 356 432\n";
-constexpr char kCancelWait[] = "click 350 289\n";
-// Long enough for a login on a loaded machine; only the pictures depend on it.
-constexpr char kServiceAnswers[] = "sleep 8000\n";
-// Leaving the refusal screen hangs the line up, with the modem's guard times.
-constexpr char kHangUp[] = "sleep 20000\n";
-// The call-back offer on quitting (the player has a call-back number): its ok
-// with an empty window ends without a request.
-constexpr char kNoCallBack[] = "wait 20\nclick 444 311\n";
-// The run goes on until the test has seen what it waits for.
-constexpr char kStayUp[] = "sleep 600000\n";
-
-class LoginRun : public ::testing::Test {
-protected:
-    void SetUp() override {
-        name_ = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        shots_ = std::string(SHOTS_DIR) + "/" + name_;
-        fs::remove_all(shots_);
-        fs::create_directories(shots_);
-        folder_.configureGames({"CHESS", "TANKS"});
-    }
-
-    void serve(const std::string& helloName) {
-        service_ = std::make_unique<mme2e::MatchmakerRun>(
-            "login-" + name_, std::vector<std::string>{"--hello-name", helloName});
-        ASSERT_TRUE(service_->running());
-    }
-
-    // A shot command into this test's folder of pictures.
-    std::string shot(const std::string& picture) const {
-        return "shot " + shots_ + "/" + picture + ".png\n";
-    }
-
-    std::unique_ptr<RunningClient> start(const std::string& script) {
-        folder_.write("login.script", script);
-        std::string line = "tcp:127.0.0.1:" + std::to_string(service_->port());
-        return std::make_unique<RunningClient>(
-            CLIENT_PROGRAM, folder_, std::vector<std::string>{"-cvec", "96"},
-            Environment{{"PARLOMEX_SCRIPT", "login.script"}, {"PARLOMEX_COM1", line}});
-    }
-
-    // True once the installation's file holds the text.
-    bool fileHolds(const std::string& file, const std::string& text,
-                   std::chrono::seconds within = 90s) const {
-        auto deadline = std::chrono::steady_clock::now() + within;
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (folder_.read(file).find(text) != std::string::npos) return true;
-            std::this_thread::sleep_for(50ms);
-        }
-        return false;
-    }
-
-    // The login reached its end: the progress screen said so, and Boot made
-    // the notice board.
-    bool loggedIn() const {
-        return fileHolds("api.log", "Mpleasewait_ok") && fileHolds("api.log", "NoticeBoard");
-    }
-
-    // Gives the script time to take a picture (only for a person to look at).
-    void awaitPicture(const std::string& picture) const {
-        auto deadline = std::chrono::steady_clock::now() + 30s;
-        while (!fs::exists(shots_ + "/" + picture + ".png") &&
-               std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(50ms);
-    }
-
-    // Ends a run that stays up as Ctrl-C does.
-    static void breakOff(RunningClient& client) {
-        client.signal(SIGINT);
-        EXPECT_EQ(client.wait(), 2) << client.err();
-    }
-
-    std::string name_;
-    std::string shots_;
-    ClientFolder folder_;
-    std::unique_ptr<mme2e::MatchmakerRun> service_;
-};
+class LoginRun : public ServiceRun {};
 
 TEST_F(LoginRun, AKnownPlayerLogsInAndNextTimeWithTheStoredPassword) {
     serve("ANN");

@@ -38,14 +38,10 @@ void notConfigured(ClientSide& side) {
 TEST(LobbyService, AGameNotRunGivesTheServiceTheLineBack) {
     MatchmakerRun run("lobby_refused");
     ASSERT_TRUE(run.running());
-    int report[2];
-    ASSERT_EQ(pipe(report), 0);
-    pid_t pid = startClient(run, report[1], notConfigured);
-    close(report[1]);
     std::string text;
-    bool ok = finishClient(pid, report[0], text, std::chrono::seconds(120));
-    close(report[0]);
-    EXPECT_TRUE(ok) << text << "\n--- log\n" << run.log();
+    EXPECT_TRUE(runClient(run, notConfigured, text, std::chrono::seconds(120)))
+        << text << "\n--- log\n"
+        << run.log();
 }
 
 } // namespace

@@ -52,13 +52,10 @@ struct Report {
 // Runs one client to its end; its report on failure.
 void runClient(const MatchmakerRun& run, const std::function<void(ClientSide&)>& body,
                std::string* textOut = nullptr, bool viaModem = false) {
-    Report report;
-    pid_t pid = startClient(run, report.fds[1], body, viaModem);
-    close(report.fds[1]);
-    report.fds[1] = -1;
     std::string text;
-    EXPECT_TRUE(finishClient(pid, report.fds[0], text)) << text << "\nmatchmaker log:\n"
-                                                        << run.log();
+    EXPECT_TRUE(mme2e::runClient(run, body, text, std::chrono::seconds(40), viaModem))
+        << text << "\nmatchmaker log:\n"
+        << run.log();
     if (textOut) *textOut = text;
 }
 

@@ -84,13 +84,13 @@ MatchmakerRun::MatchmakerRun(const std::string& name, std::vector<std::string> e
 
 MatchmakerRun::~MatchmakerRun() {
     if (pid_ > 0) {
-        kill(pid_, SIGTERM);
+        ::kill(pid_, SIGTERM);
         int status;
         auto deadline = Clock::now() + std::chrono::seconds(10);
         bool killed = false;
         while (waitpid(pid_, &status, WNOHANG) == 0) {
             if (Clock::now() > deadline) {
-                kill(pid_, SIGKILL);
+                ::kill(pid_, SIGKILL);
                 waitpid(pid_, &status, 0);
                 killed = true;
                 break;
@@ -104,6 +104,15 @@ MatchmakerRun::~MatchmakerRun() {
     // MM_E2E_KEEP=1 keeps the folder (database, log, transcript) for a look.
     if (!keep_ && !::testing::Test::HasFailure() && !std::getenv("MM_E2E_KEEP"))
         fs::remove_all(folder_);
+}
+
+void MatchmakerRun::kill() {
+    if (pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+    keep_ = true;
 }
 
 std::string MatchmakerRun::log() const {
@@ -332,6 +341,20 @@ bool finishClient(pid_t pid, int report, std::string& text, std::chrono::seconds
         return false;
     }
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool runClient(const MatchmakerRun& run, const std::function<void(ClientSide&)>& body,
+               std::string& text, std::chrono::seconds timeout, bool viaModem) {
+    int fds[2];
+    if (pipe(fds) != 0) {
+        text += "(no pipe for the report)\n";
+        return false;
+    }
+    pid_t pid = startClient(run, fds[1], body, viaModem);
+    close(fds[1]);
+    bool ok = finishClient(pid, fds[0], text, timeout);
+    close(fds[0]);
+    return ok;
 }
 
 } // namespace mme2e

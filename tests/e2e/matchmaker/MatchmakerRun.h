@@ -35,6 +35,9 @@ public:
     std::string transcript() const;
     // The folder stays after this run (for a run that follows it).
     void keepFolder() { keep_ = true; }
+    // Ends the program at once, as a crash or a power cut would (SIGKILL); the
+    // folder stays for a run that follows it.
+    void kill();
 
 private:
     std::string folder_;
@@ -98,5 +101,10 @@ pid_t startClient(const MatchmakerRun& run, int report,
 // Waits for the child; its report and whether it succeeded.
 bool finishClient(pid_t pid, int report, std::string& text,
                   std::chrono::seconds timeout = std::chrono::seconds(40));
+// Both in one: runs the body in a child client to its end; its report and
+// whether it succeeded.
+bool runClient(const MatchmakerRun& run, const std::function<void(ClientSide&)>& body,
+               std::string& text, std::chrono::seconds timeout = std::chrono::seconds(40),
+               bool viaModem = false);
 
 } // namespace mme2e

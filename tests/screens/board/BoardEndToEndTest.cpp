@@ -228,14 +228,9 @@ void boardSession(ClientSide& side) {
 TEST(BoardEndToEnd, ALoggedInPlayerOnTheBoard) {
     mme2e::MatchmakerRun run("board");
     ASSERT_TRUE(run.running());
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    pid_t pid = mme2e::startClient(run, fds[1], boardSession);
-    close(fds[1]);
     std::string text;
-    EXPECT_TRUE(mme2e::finishClient(pid, fds[0], text, std::chrono::seconds(150)))
+    EXPECT_TRUE(mme2e::runClient(run, boardSession, text, std::chrono::seconds(150)))
         << text << "\nmatchmaker log:\n"
         << run.log();
-    close(fds[0]);
     EXPECT_NE(text.find("the call-back is stored and the board quits"), std::string::npos) << text;
 }
