@@ -154,6 +154,9 @@ TEST_F(Tour, APlayersWholeEvening) {
     std::string trace = folder_.read("api.log");
     std::string log = service.logWith({"TOURIST left", "disconnected"});
     std::string transcript = service.transcript();
+    // Beside the pictures, for a person reading a failure.
+    std::ofstream(shots_ / "api.log", std::ios::binary) << trace;
+    std::ofstream(shots_ / "matchmaker.transcript", std::ios::binary) << transcript;
     ASSERT_EQ(status, 0) << client.err() << "\n--- trace (tail)\n"
                          << trace.substr(trace.size() > 4000 ? trace.size() - 4000 : 0)
                          << "\n--- log\n"
