@@ -12,6 +12,7 @@
 #include "ClientRun.h"
 #include "MatchmakerRun.h"
 #include "ProgramRun.h"
+#include "ScreenText.h"
 
 #include <gtest/gtest.h>
 
@@ -165,6 +166,48 @@ TEST_F(Tour, APlayersWholeEvening) {
     // Every step's picture was taken.
     for (const std::string& shot : scriptShots(readFile(TOUR_SCRIPT)))
         EXPECT_TRUE(fs::exists(at(shot))) << shot;
+
+    // What the screen shows at each step: its own texts and the rows of its
+    // lists, read off the pictures in the installed fonts.
+    struct Shown {
+        const char* shot;
+        std::vector<std::string> shows;
+        std::vector<std::string> hides;
+    };
+    const std::vector<Shown> screens = {
+        {"03-unknown-nickname.png", {"Unknown nickname"}, {}},
+        {"04-register.png", {"TOURIST", "Tess", "Out for the evening."}, {}},
+        {"05-welcome.png", {"Welcome"}, {}},
+        {"06-board.png", {"CAROL", "BOT1", "TANKS"}, {}},
+        {"08-board-chess.png", {"CHESS", "CAROL", "BOT1"}, {"TANKS"}},
+        {"10-proposal-created.png", {"Proposal Created"}, {}},
+        {"12-lobby.png", {"TOURIST", "TIME", "COLOUR", "RANDOM"}, {}},
+        {"13-accepted.png", {"BOT1", "Accepted"}, {}},
+        {"14-chat.png", {"hello bot"}, {}},
+        {"19-clubs.png", {"CHESS MASTERS", "EAGLES", "LIONS"}, {}},
+        {"20-club-joined.png", {"You have joined this club"}, {}},
+        {"21-ladder-joined.png", {"You have joined this ladder"}, {}},
+        {"22-ladder.png", {"CHESS LADDER", "CAROL", "ANN", "EVE", "TOURIST"}, {}},
+        {"23-challenged.png", {"Proposal created"}, {}},
+        {"24-board-challenge.png", {"TOURIST", "27/12/26"}, {"TANKS"}},
+        {"27-news.png", {"News", "Service notes (readme.txt)"}, {}},
+        {"28-downloaded.png", {"Download complete"}, {}},
+        {"29-callback.png", {"5550123"}, {}},
+        {"30-nickname-again.png", {"TOURIST"}, {}},
+    };
+    ScreenText reader;
+    std::string why;
+    ASSERT_TRUE(reader.load(at("parlomex.res").string(), {"norm", "high", "stat", "big"}, why))
+        << why;
+    for (const Shown& screen : screens) {
+        platform::IndexedImage picture;
+        ASSERT_TRUE(platform::readIndexedPng((shots_ / screen.shot).string(), picture))
+            << screen.shot;
+        for (const std::string& text : reader.missing(picture, screen.shows))
+            ADD_FAILURE() << screen.shot << " does not show " << text;
+        for (const std::string& text : screen.hides)
+            EXPECT_FALSE(reader.shows(picture, text)) << screen.shot << " shows " << text;
+    }
 
     // What each step must show and do, in the client's trace, the
     // matchmaker's log and transcript, and the installation.
