@@ -34,6 +34,8 @@ struct Command {
 // Polls a screenshot waits after the input before it was taken, so that the
 // main loop has dispatched and drawn it.
 constexpr int kSettlePolls = 8;
+// How long an await goes on before it says, and says again, what it waits for.
+constexpr std::chrono::seconds kAwaitReport{30};
 
 struct ScriptState {
     std::vector<Command> commands;
@@ -249,9 +251,21 @@ bool advance(Command& c) {
         if (!takeScriptScreenshot(c.text.c_str()))
             std::fprintf(stderr, "input script: screenshot %s failed\n", c.text.c_str());
         return true;
-    case Op::Await:
-        if (c.needle.empty()) return ::access(c.text.c_str(), F_OK) == 0;
-        return fileHolds(c.text, c.needle, first);
+    case Op::Await: {
+        bool done = c.needle.empty() ? ::access(c.text.c_str(), F_OK) == 0
+                                     : fileHolds(c.text, c.needle, first);
+        // An await has no end of its own (the caller's timeout is), but a
+        // long one says what it waits for, so that a stalled run tells why.
+        auto now = std::chrono::steady_clock::now();
+        if (first) s.deadline = now + kAwaitReport;
+        if (!done && now >= s.deadline) {
+            std::fprintf(stderr, "input script: still waiting for %s%s%s%s\n", c.text.c_str(),
+                         c.needle.empty() ? "" : " to hold \"", c.needle.c_str(),
+                         c.needle.empty() ? "" : "\"");
+            s.deadline = now + kAwaitReport;
+        }
+        return done;
+    }
     case Op::Break:
         raiseBreak();
         return true;
