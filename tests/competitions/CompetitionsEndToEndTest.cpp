@@ -7,6 +7,7 @@
 
 #include "MatchmakerRun.h"
 #include "ScreenRig.h"
+#include "tests/screens/board/ClientSession.h"
 #include "tests/screens/board/PageViewerSetup.h"
 #include "tests/screens/board/Widgets.h"
 
@@ -67,36 +68,11 @@ int find(ScrollBox* box, const std::string& text) {
     return -1;
 }
 
-// The client's loop, one turn at a time, and the person at its keyboard.
-class Person {
+// The person at the client, who also reads what he was last told.
+class Person : public ClientSession {
 public:
-    explicit Person(ClientSide& side) : side_(side) {}
+    explicit Person(ClientSide& side) : ClientSession(side, "e2e_comp_") {}
 
-    void turn() {
-        int bits = pumpEvents();
-        if ((bits & PumpEof) != 0) connectionLost = 1;
-        rig.pump(1);
-    }
-    void waitUntil(const std::function<bool()>& done, const std::string& what) {
-        auto deadline = std::chrono::steady_clock::now() + 30s;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) side_.fail("timed out: " + what);
-            turn();
-            std::this_thread::sleep_for(1ms);
-        }
-        side_.note(what);
-    }
-    // Each line of the script with the client's answers to it.
-    void does(const std::string& script) {
-        std::size_t start = 0;
-        while (start < script.size()) {
-            std::size_t end = script.find('\n', start);
-            rig.play(script.substr(start, end - start) + "\n");
-            for (int i = 0; i < 20; ++i)
-                turn();
-            start = end + 1;
-        }
-    }
     // The last thing the user was told.
     std::string told() {
         const std::vector<std::string>& got = rig.owner().got();
@@ -105,14 +81,8 @@ public:
         return "";
     }
     void waitToBeTold(const std::string& text) {
-        waitUntil([&] { return told().find(text) != std::string::npos; }, "told: " + text);
+        until([&] { return told().find(text) != std::string::npos; }, "told: " + text);
     }
-    void shot(const char* name) { rig.shot(std::string("e2e_comp_") + name); }
-
-    ScreenRig rig;
-
-private:
-    ClientSide& side_;
 };
 
 // The search form's arrows, its choosers' radio buttons and OK, its buttons.
@@ -140,105 +110,105 @@ void competitionsSession(ClientSide& side) {
     fillPageViewerResources();
 
     auto phase = std::make_unique<NoticeBoard>(eve.rig.owner().address());
-    eve.waitUntil(
+    eve.until(
         [&] {
             return phase->welcome() != nullptr &&
                    phase->welcome()->viewer()->shownPage() != nullptr;
         },
         "the welcome page shows");
-    eve.does(at(357, 432));
-    eve.waitUntil([&] { return phase->board() != nullptr; }, "the board opens");
+    eve.play(at(357, 432));
+    eve.until([&] { return phase->board() != nullptr; }, "the board opens");
     Board* board = phase->board();
-    eve.waitUntil([&] { return textOf(*board, "server_timef") != ""; }, "the clocks run");
+    eve.until([&] { return textOf(*board, "server_timef") != ""; }, "the clocks run");
 
-    eve.does(at(352, 372));
-    eve.waitUntil([&] { return WatchedClubs::open != nullptr; }, "the competitions open");
+    eve.play(at(352, 372));
+    eve.until([&] { return WatchedClubs::open != nullptr; }, "the competitions open");
     Clubs* clubs = WatchedClubs::open;
     auto search = [&](const std::string& typeRadio, const std::string& memberRadio,
                       const std::string& name) {
-        eve.does(kCompArrow + typeRadio + kOk + kMemberArrow + memberRadio + kOk + kSearch);
-        eve.waitUntil(
+        eve.play(kCompArrow + typeRadio + kOk + kMemberArrow + memberRadio + kOk + kSearch);
+        eve.until(
             [&] { return clubs->list() != nullptr && find(clubs->list()->names(), name) >= 0; },
             "the list holds " + name);
         return find(clubs->list()->names(), name);
     };
     auto openTable = [&](int type, int row) {
-        eve.does(atLine(300, 164, row) + kTable);
-        eve.waitUntil([&] { return clubs->list()->table(type) != nullptr; }, "the table opens");
+        eve.play(atLine(300, 164, row) + kTable);
+        eve.until([&] { return clubs->list()->table(type) != nullptr; }, "the table opens");
         return clubs->list()->table(type);
     };
 
     // The LIONS, joined with their password.
     int lions = search(kClub, kNo, "LIONS");
-    eve.does(atLine(300, 164, lions) + kJoin);
-    eve.waitUntil([&] { return clubs->list()->prompt() != nullptr; }, "the password is asked");
-    eve.does("text \"ROAR\"\n");
+    eve.play(atLine(300, 164, lions) + kJoin);
+    eve.until([&] { return clubs->list()->prompt() != nullptr; }, "the password is asked");
+    eve.play("text \"ROAR\"\n");
     eve.shot("password");
-    eve.does("key 13\n");
+    eve.play("key 13\n");
     eve.waitToBeTold("You have joined this club");
     side.check(find(clubs->list()->names(), "LIONS") < 0, "the LIONS leave the list");
-    eve.does(kListContinue);
+    eve.play(kListContinue);
 
     // ANN challenged on the CHESS LADDER: EVE is third, two places below.
     int chess = search(kLadder, kYes, "CHESS LADDER");
     CompetitionTable* ladder = openTable(LADDER, chess);
     ScrollBox* entrants = ladder->column("entrant");
-    eve.waitUntil([&] { return fidTable[12].browser == nullptr && entrants->GetCount() == 3; },
-                  "the ladder's ranking");
+    eve.until([&] { return fidTable[12].browser == nullptr && entrants->GetCount() == 3; },
+              "the ladder's ranking");
     side.check(find(entrants, "ANN") == 1 && find(entrants, "EVE") == 2, "CAROL, ANN, EVE");
     eve.shot("ladder");
-    eve.does(atLine(400, 197, 1) + kChallenge);
-    eve.waitUntil([&] { return ladder->timeChooser() != nullptr; }, "the start time is asked");
-    eve.does(kOk);
+    eve.play(atLine(400, 197, 1) + kChallenge);
+    eve.until([&] { return ladder->timeChooser() != nullptr; }, "the start time is asked");
+    eve.play(kOk);
     eve.waitToBeTold("Proposal created");
     const proposal& sent = ladder->pendingProposal();
     side.check(std::string(sent.opponent) == "ANN" && std::string(sent.ladder) == "CHESS LADDER",
                "the proposal is EVE's to ANN on the ladder");
     side.check(std::strlen(sent.start) == 17 && sent.start[2] == '/' && sent.start[8] == ' ',
                std::string("a start of dd/mm/yy hh:mm:ss: ") + sent.start);
-    eve.does(kTableContinue + kListContinue);
+    eve.play(kTableContinue + kListContinue);
 
     // The GOLF LEAGUE's two divisions.
     int golf = search(kLeague, kYes, "GOLF LEAGUE");
     auto* league = static_cast<LeagueTable*>(openTable(LEAGUE, golf));
     ScrollBox* players = league->column("entrant");
-    eve.waitUntil([&] { return !league->searching() && players->GetCount() == 3; },
-                  "division 1 of the league");
+    eve.until([&] { return !league->searching() && players->GetCount() == 3; },
+              "division 1 of the league");
     side.check(find(players, "EVE") == 0, "EVE leads division 1");
-    eve.does(kNextDivision);
-    eve.waitUntil([&] { return !league->searching() && find(players, "CAROL") >= 0; },
-                  "division 2 of the league");
+    eve.play(kNextDivision);
+    eve.until([&] { return !league->searching() && find(players, "CAROL") >= 0; },
+              "division 2 of the league");
     side.check(players->GetCount() == 2 && textOf(*league, "division") == "2",
                "CAROL and DAVE in division 2");
     eve.shot("league");
-    eve.does(kTableContinue + kListContinue);
+    eve.play(kTableContinue + kListContinue);
 
     // The RACER CUP's draw.
     int cup = search(kKnockout, kYes, "RACER CUP");
     CompetitionTable* draw = openTable(KNOCKOUT, cup);
-    eve.waitUntil([&] { return draw->column("round")->GetCount() == 3; }, "the cup's draw");
+    eve.until([&] { return draw->column("round")->GetCount() == 3; }, "the cup's draw");
     side.check(std::string(draw->column("player1")->GetField(1)) == "EVE" &&
                    std::string(draw->column("player2")->GetField(1)) == "DAVE",
                "EVE plays DAVE in round 1");
     eve.shot("draw");
-    eve.does(kTableContinue + kListContinue);
+    eve.play(kTableContinue + kListContinue);
 
     // A club of EVE's own, which she is not a member of until she joins it.
-    eve.does(kCompArrow + kClub + kOk + kNew);
-    eve.waitUntil([&] { return clubs->editor(CLUB) != nullptr; }, "the club editor opens");
-    eve.does("text \"GOLFERS\"\nkey 9\ntext \"Golf on Sundays.\"\nkey 9\ntext \"PUTT\"\n");
+    eve.play(kCompArrow + kClub + kOk + kNew);
+    eve.until([&] { return clubs->editor(CLUB) != nullptr; }, "the club editor opens");
+    eve.play("text \"GOLFERS\"\nkey 9\ntext \"Golf on Sundays.\"\nkey 9\ntext \"PUTT\"\n");
     eve.shot("newclub");
-    eve.does(at(307, 316));
+    eve.play(at(307, 316));
     eve.waitToBeTold("Club created");
-    eve.does(at(423, 316));
+    eve.play(at(423, 316));
     search(kClub, kNo, "GOLFERS");
-    eve.does(kListContinue + kNotice);
-    eve.waitUntil([&] { return WatchedClubs::open == nullptr; }, "back on the board");
+    eve.play(kListContinue + kNotice);
+    eve.until([&] { return WatchedClubs::open == nullptr; }, "back on the board");
 
     // The challenge on the board.
-    eve.does(at(367, 310));
+    eve.play(at(367, 310));
     ScrollBox* proposers = board->column(Board::Proposer);
-    eve.waitUntil(
+    eve.until(
         [&] { return fidTable[Board::kFid].browser == nullptr && find(proposers, "EVE") >= 0; },
         "EVE's challenge on the board");
     eve.shot("board");

@@ -4,6 +4,7 @@
 // and in the diary, a CV, and a quit with a call-back request. Screenshots go
 // to <build>/shots/e2e_*.png.
 
+#include "ClientSession.h"
 #include "MatchmakerRun.h"
 #include "PageViewerSetup.h"
 #include "ScreenRig.h"
@@ -39,41 +40,6 @@ namespace {
 using namespace std::chrono_literals;
 using mme2e::ClientSide;
 
-// The client's main loop, a turn at a time: the API's routers and the
-// latches, then the screens' routers.
-class Session {
-public:
-    explicit Session(ClientSide& side) : side_(side) {}
-
-    void turn() {
-        int bits = pumpEvents();
-        if ((bits & PumpEof) != 0) connectionLost = 1;
-        if ((bits & PumpUnavailable) != 0) serviceUnavailable = 1;
-        rig.pump(1);
-    }
-    // Turns until the condition holds; the child fails after the timeout.
-    void until(const std::function<bool()>& done, const std::string& what) {
-        auto deadline = std::chrono::steady_clock::now() + 30s;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) side_.fail("timed out: " + what);
-            turn();
-            std::this_thread::sleep_for(1ms);
-        }
-        side_.note(what);
-    }
-    void play(const std::string& script) {
-        rig.play(script);
-        for (int i = 0; i < 20; ++i)
-            turn();
-    }
-    void shot(const char* name) { rig.shot(std::string("e2e_") + name); }
-
-    ScreenRig rig;
-
-private:
-    ClientSide& side_;
-};
-
 std::string lineOf(ScrollBox* b, int i) {
     const char* t = b->GetField(i);
     return t != nullptr ? t : "";
@@ -106,7 +72,7 @@ bool listRead(int fid) {
 void boardSession(ClientSide& side) {
     side.connectAndLogin("ANN", "SECRET");
     std::string folder = std::filesystem::current_path().string();
-    Session s(side);
+    ClientSession s(side, "e2e_");
     // The resources are open now; pages and downloads land in the client's folder.
     std::filesystem::current_path(folder);
     theParam = new Param();
