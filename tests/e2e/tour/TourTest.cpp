@@ -6,8 +6,9 @@
 // `make run TOUR=1` plays in a window. The script waits at each step for what
 // the client's trace (api.log) or the matchmaker's transcript shows; this test
 // checks afterwards what each step must have shown and done, that the client
-// ended with status 0, and that every screen made was gone by the end. The
-// screenshots go to the build folder (shots/e2e/tour/) for a person to look at.
+// ended with status 0, and that every screen made was gone by the end; once
+// on a clean line and once on one that flips bits both ways. The
+// screenshots go to the build folder (shots/e2e/tour/<line>/) for a person to look at.
 
 #include "ClientRun.h"
 #include "MatchmakerRun.h"
@@ -17,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -90,13 +93,31 @@ std::string requestWith(const std::string& transcript, const std::vector<std::st
     return "";
 }
 
-class Tour : public ::testing::Test {
+// The challenge's start as the board shows it: today, "dd/mm/yy".
+std::string today() {
+    std::time_t now = std::time(nullptr);
+    char text[16];
+    std::strftime(text, sizeof text, "%d/%m/%y", std::localtime(&now));
+    return text;
+}
+
+// The line between client and matchmaker: clean, or flipping bits both ways.
+struct Line {
+    const char* name;
+    const char* options;
+};
+
+void PrintTo(const Line& line, std::ostream* out) {
+    *out << line.name << " line";
+}
+
+class Tour : public ::testing::TestWithParam<Line> {
 protected:
     void SetUp() override {
         // The installation comes from `install` alone: nothing of the ClientFolder's own.
         for (const auto& entry : fs::directory_iterator(folder_.path()))
             fs::remove_all(entry.path());
-        shots_ = fs::path(SHOTS_DIR);
+        shots_ = fs::path(SHOTS_DIR) / GetParam().name;
         fs::remove_all(shots_);
         fs::create_directories(shots_);
     }
@@ -107,7 +128,8 @@ protected:
     fs::path shots_;
 };
 
-TEST_F(Tour, APlayersWholeEvening) {
+TEST_P(Tour, APlayersWholeEvening) {
+    std::string started = today();
     // Install from the built disks: the current folder, and yes, write into it.
     ProgramRun install;
     install.program = std::string(DISKS_FOLDER) + "/disk1/install";
@@ -145,7 +167,7 @@ TEST_F(Tour, APlayersWholeEvening) {
     ASSERT_TRUE(service.running());
     fs::create_symlink(fs::path(service.folder()) / "transcript.txt", at("matchmaker.transcript"));
 
-    std::string line = "tcp:127.0.0.1:" + std::to_string(service.port());
+    std::string line = "tcp:127.0.0.1:" + std::to_string(service.port()) + GetParam().options;
     RunningClient client(at("client").string(), folder_, {"-cvec", "96"},
                          {{"PARLOMEX_SCRIPT", TOUR_SCRIPT},
                           {"PARLOMEX_COM1", line},
@@ -162,6 +184,19 @@ TEST_F(Tour, APlayersWholeEvening) {
                          << trace.substr(trace.size() > 4000 ? trace.size() - 4000 : 0)
                          << "\n--- log\n"
                          << log;
+
+    if (*GetParam().options != '\0') {
+        // The noise hit the link: the client's data link counted what it refused or waited for.
+        std::string err = folder_.read("api.err");
+        int crc = 0, big = 0, timer = 0, sequence = 0;
+        std::size_t stop = err.find("kq417dl stop ");
+        ASSERT_NE(stop, std::string::npos) << err;
+        ASSERT_EQ(std::sscanf(err.c_str() + stop, "kq417dl stop crc=%d big=%d tim=%d seq=%d", &crc,
+                              &big, &timer, &sequence),
+                  4)
+            << err.substr(stop, 80);
+        EXPECT_GT(crc + big + timer + sequence, 0) << err.substr(stop, 80);
+    }
 
     // Every step's picture was taken.
     for (const std::string& shot : scriptShots(readFile(TOUR_SCRIPT)))
@@ -189,7 +224,7 @@ TEST_F(Tour, APlayersWholeEvening) {
         {"21-ladder-joined.png", {"You have joined this ladder"}, {}},
         {"22-ladder.png", {"CHESS LADDER", "CAROL", "ANN", "EVE", "TOURIST"}, {}},
         {"23-challenged.png", {"Proposal created"}, {}},
-        {"24-board-challenge.png", {"TOURIST", "27/12/26"}, {"TANKS"}},
+        {"24-board-challenge.png", {"TOURIST", started}, {"TANKS"}},
         {"27-news.png", {"News", "Service notes (readme.txt)"}, {}},
         {"28-downloaded.png", {"Download complete"}, {}},
         {"29-callback.png", {"5550123"}, {}},
@@ -281,6 +316,12 @@ TEST_F(Tour, APlayersWholeEvening) {
         names += " " + name + " (" + std::to_string(count) + ")";
     EXPECT_TRUE(left.empty()) << "screens left behind:" << names;
 }
+
+INSTANTIATE_TEST_SUITE_P(Lines, Tour,
+                         ::testing::Values(Line{"clean", ""}, Line{"noisy", ",ber=1e-5,seed=5"}),
+                         [](const ::testing::TestParamInfo<Line>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // The check of the trace itself: what is made and not gone, and nothing else.
 TEST(TourTrace, ScreensMadeAndNotGoneAreLeftBehind) {
