@@ -35,8 +35,10 @@ build: deps
 
 # A client in a window (headless with a demonstration script when there is no
 # display) against a matchmaker started for it; run/ keeps the installation.
+# TOUR=1 plays a player's whole evening in the window, slowly enough to watch,
+# in a fresh run/tour/.
 run: build
-	client/run.sh
+	PARLOMEX_TOUR=$(TOUR) client/run.sh
 
 test: build
 	ctest --preset default

@@ -7,7 +7,9 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <unistd.h>
@@ -26,11 +28,14 @@ struct Command {
     int a = 0, b = 0;
     std::string text; // file for Shot and Await
     std::vector<int> codes;
+    std::string needle; // what an Await looks for in its file; empty: that it exists
 };
 
 // Polls a screenshot waits after the input before it was taken, so that the
 // main loop has dispatched and drawn it.
 constexpr int kSettlePolls = 8;
+// How long an await goes on before it says, and says again, what it waits for.
+constexpr std::chrono::seconds kAwaitReport{30};
 
 struct ScriptState {
     std::vector<Command> commands;
@@ -41,6 +46,15 @@ struct ScriptState {
     std::uint64_t motionMark = 0;
     std::chrono::steady_clock::time_point deadline;
     bool settled = false;
+    // PARLOMEX_SCRIPT_PACE: milliseconds before each pointer move and each key
+    // or text, so that a person can follow a run in a window.
+    int paceMs = 0;
+    bool paced = false; // the current command has had its pause
+    // An await of a text reads its file on from the end of where the last
+    // await of the same text found it (by file and text).
+    std::map<std::pair<std::string, std::string>, std::streamoff> found;
+    std::streamoff searchedTo = 0; // the current await's file holds no match before here
+    std::chrono::steady_clock::time_point nextLook;
 };
 
 ScriptState& script() {
@@ -94,7 +108,7 @@ bool parseLine(const std::string& line, std::vector<Command>& out, std::string& 
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     std::vector<std::string> args;
     std::string word;
-    if (op != "text")
+    if (op != "text" && op != "await")
         while (in >> word)
             args.push_back(word);
     auto ints = [&](size_t n, int* v) {
@@ -106,14 +120,14 @@ bool parseLine(const std::string& line, std::vector<Command>& out, std::string& 
     int v[2] = {0, 0};
     if (op == "move" || op == "click") {
         if (!ints(2, v)) return why = op + " needs X and Y", false;
-        out.push_back({Op::Move, v[0], v[1], {}, {}});
+        out.push_back({Op::Move, v[0], v[1], {}, {}, {}});
         if (op == "click") {
-            out.push_back({Op::Down, 0, 0, {}, {}});
-            out.push_back({Op::Up, 0, 0, {}, {}});
+            out.push_back({Op::Down, 0, 0, {}, {}, {}});
+            out.push_back({Op::Up, 0, 0, {}, {}, {}});
         }
     } else if (op == "down" || op == "up") {
         if (!args.empty()) return why = op + " takes nothing", false;
-        out.push_back({op == "down" ? Op::Down : Op::Up, 0, 0, {}, {}});
+        out.push_back({op == "down" ? Op::Down : Op::Up, 0, 0, {}, {}, {}});
     } else if (op == "key") {
         if (args.size() != 1) return why = "key needs one name or code", false;
         std::string name = args[0];
@@ -125,35 +139,74 @@ bool parseLine(const std::string& line, std::vector<Command>& out, std::string& 
             code = it->second;
         else if (!parseInt(args[0], code) || code < 1 || code > 283 || (code > 266 && code < 272))
             return why = "unknown key " + args[0], false;
-        out.push_back({Op::Keys, 0, 0, {}, {code}});
+        out.push_back({Op::Keys, 0, 0, {}, {code}, {}});
     } else if (op == "text") {
         std::string rest, text;
         std::getline(in, rest);
         if (!parseQuoted(rest, text)) return why = "text needs a quoted text", false;
-        Command c{Op::Keys, 0, 0, {}, {}};
+        Command c{Op::Keys, 0, 0, {}, {}, {}};
         for (unsigned char ch : text)
             if (ch != 0) c.codes.push_back(ch);
         out.push_back(c);
     } else if (op == "wait" || op == "sleep") {
         if (!ints(1, v) || v[0] < 0) return why = op + " needs a count", false;
-        out.push_back({op == "wait" ? Op::Wait : Op::Sleep, v[0], 0, {}, {}});
+        out.push_back({op == "wait" ? Op::Wait : Op::Sleep, v[0], 0, {}, {}, {}});
     } else if (op == "shot") {
         if (args.size() != 1) return why = "shot needs a file name", false;
-        out.push_back({Op::Shot, 0, 0, args[0], {}});
+        out.push_back({Op::Shot, 0, 0, args[0], {}, {}});
     } else if (op == "await") {
-        if (args.size() != 1) return why = "await needs a file name", false;
-        out.push_back({Op::Await, 0, 0, args[0], {}});
+        std::string file, rest, needle;
+        in >> file;
+        std::getline(in, rest);
+        if (file.empty()) return why = "await needs a file name", false;
+        if (rest.find_first_not_of(" \t\r") != std::string::npos &&
+            (!parseQuoted(rest, needle) || needle.empty()))
+            return why = "await takes a file name and a quoted text", false;
+        out.push_back({Op::Await, 0, 0, file, {}, needle});
     } else if (op == "break" || op == "quit") {
-        out.push_back({op == "break" ? Op::Break : Op::Quit, 0, 0, {}, {}});
+        out.push_back({op == "break" ? Op::Break : Op::Quit, 0, 0, {}, {}, {}});
     } else {
         return why = "unknown command " + op, false;
     }
     return true;
 }
 
+// True once the file holds the text once more than the earlier awaits of it
+// found. Only what was not searched yet is read, a few times a second.
+bool fileHolds(const std::string& path, const std::string& needle, bool first) {
+    using Clock = std::chrono::steady_clock;
+    ScriptState& s = script();
+    std::streamoff& from = s.found[{path, needle}];
+    if (first) s.searchedTo = from;
+    if (!first && Clock::now() < s.nextLook) return false;
+    s.nextLook = Clock::now() + std::chrono::milliseconds(20);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) return false;
+    if (in.tellg() < s.searchedTo) s.searchedTo = from = 0; // written anew
+    if (!in.seekg(s.searchedTo)) return false;
+    std::string tail((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::size_t at = tail.find(needle);
+    if (at != std::string::npos) {
+        from = s.searchedTo + static_cast<std::streamoff>(at + needle.size());
+        return true;
+    }
+    // A match may begin in the last bytes read and end in bytes still to come.
+    if (tail.size() >= needle.size())
+        s.searchedTo += static_cast<std::streamoff>(tail.size() - needle.size() + 1);
+    return false;
+}
+
 // Starts or continues the current command; true when it is finished.
 bool advance(Command& c) {
     ScriptState& s = script();
+    if (!s.started && s.paceMs > 0 && (c.op == Op::Move || c.op == Op::Keys)) {
+        auto now = std::chrono::steady_clock::now();
+        if (!s.paced) {
+            s.paced = true;
+            s.deadline = now + std::chrono::milliseconds(s.paceMs);
+        }
+        if (now < s.deadline) return false;
+    }
     // Keys wait until the mouse input before them had time to reach the screen,
     // and mouse input waits until typed keys were taken, so the program sees
     // them in the script's order.
@@ -198,8 +251,21 @@ bool advance(Command& c) {
         if (!takeScriptScreenshot(c.text.c_str()))
             std::fprintf(stderr, "input script: screenshot %s failed\n", c.text.c_str());
         return true;
-    case Op::Await:
-        return ::access(c.text.c_str(), F_OK) == 0;
+    case Op::Await: {
+        bool done = c.needle.empty() ? ::access(c.text.c_str(), F_OK) == 0
+                                     : fileHolds(c.text, c.needle, first);
+        // An await has no end of its own (the caller's timeout is), but a
+        // long one says what it waits for, so that a stalled run tells why.
+        auto now = std::chrono::steady_clock::now();
+        if (first) s.deadline = now + kAwaitReport;
+        if (!done && now >= s.deadline) {
+            std::fprintf(stderr, "input script: still waiting for %s%s%s%s\n", c.text.c_str(),
+                         c.needle.empty() ? "" : " to hold \"", c.needle.c_str(),
+                         c.needle.empty() ? "" : "\"");
+            s.deadline = now + kAwaitReport;
+        }
+        return done;
+    }
     case Op::Break:
         raiseBreak();
         return true;
@@ -224,6 +290,9 @@ bool load(std::istream& in, std::string* error) {
     ScriptState& s = script();
     s = ScriptState{};
     s.commands = std::move(commands);
+    int pace = 0;
+    const char* text = std::getenv("PARLOMEX_SCRIPT_PACE");
+    if (text != nullptr && parseInt(text, pace) && pace > 0) s.paceMs = pace;
     return true;
 }
 
@@ -264,6 +333,7 @@ void stepInputScript() {
         if (s.next == index) { // a hook may have reset the script
             ++s.next;
             s.started = false;
+            s.paced = false;
         }
     }
 }

@@ -15,8 +15,13 @@
 //                 then writes a screenshot
 //   await FILE    waits until FILE exists (a test running several programs
 //                 creates it when the others are where this one must wait for them)
+//   await FILE "TEXT"  waits until FILE holds TEXT once more than the earlier
+//                 awaits of TEXT in FILE found it (a script that follows a log:
+//                 the second await of a text waits for its second time)
 //   break         raises the break (as Ctrl-C)
 //   quit          raises the quit hook
+// With PARLOMEX_SCRIPT_PACE=MS each move, click, key and text waits at least MS
+// milliseconds first, so that a person can follow the run in a window.
 // A poll is a button read or a key test. Keys wait until the mouse input before
 // them has had a few polls to reach the program, and mouse input waits until
 // the keys before it were read, so the program sees both in the script's order.

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -149,17 +151,74 @@ TEST_F(PlatformInputTest, ScriptAwaitsAFile) {
     std::remove(flag.c_str());
 }
 
+// The second await of a text waits for its second time in the file, whatever
+// else came before: a script can follow a log that keeps growing.
+TEST_F(PlatformInputTest, ScriptAwaitsTextsOfAGrowingFileInTurn) {
+    std::string log = ::testing::TempDir() + "input_await_log";
+    std::remove(log.c_str());
+    std::string error;
+    ASSERT_TRUE(loadInputScriptText("await " + log + " \"board\"\ntext \"A\"\nawait " + log +
+                                        " \"board\"\ntext \"B\"\nawait " + log +
+                                        " \"welcome\"\ntext \"C\"\n",
+                                    &error))
+        << error;
+    auto append = [&](const char* text) {
+        FILE* f = std::fopen(log.c_str(), "a");
+        std::fputs(text, f);
+        std::fclose(f);
+    };
+    auto polls = [](int n) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(n);
+        while (std::chrono::steady_clock::now() < end) {
+            mouseButtons();
+            std::int16_t dx, dy;
+            mouseMotion(&dx, &dy);
+        }
+    };
+    polls(60); // no file yet
+    append("welcome\nbo");
+    polls(60);
+    EXPECT_TRUE(drainKeys().empty());
+    append("ard\n"); // the text split over two writes
+    polls(60);
+    EXPECT_EQ(drainKeys(), (std::vector<int>{'A'}));
+    polls(60); // the first board does not count twice
+    EXPECT_TRUE(drainKeys().empty());
+    append("lobby\nboard\n");
+    polls(60);
+    // The welcome came before the second board; it counts for its own await.
+    EXPECT_EQ(drainKeys(), (std::vector<int>{'B', 'C'}));
+    EXPECT_FALSE(inputScriptActive());
+    std::remove(log.c_str());
+}
+
+TEST_F(PlatformInputTest, APacedScriptWaitsBeforeEachKey) {
+    setenv("PARLOMEX_SCRIPT_PACE", "150", 1);
+    std::string error;
+    bool loaded = loadInputScriptText("text \"A\"\nwait 1\n", &error);
+    unsetenv("PARLOMEX_SCRIPT_PACE");
+    ASSERT_TRUE(loaded) << error;
+    auto start = std::chrono::steady_clock::now();
+    while (keysPending() == 0 && std::chrono::steady_clock::now() - start < std::chrono::seconds(5))
+        mouseButtons();
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
+    EXPECT_EQ(drainKeys(), (std::vector<int>{'A'}));
+}
+
 TEST_F(PlatformInputTest, ScriptErrorsNameTheLine) {
     struct Case {
         const char* text;
         const char* error;
     };
-    const Case cases[] = {{"move 1\n", "line 1: move needs X and Y"},
-                          {"wait 1\nfly\n", "line 2: unknown command fly"},
-                          {"key Hyper\n", "line 1: unknown key Hyper"},
-                          {"text abc\n", "line 1: text needs a quoted text"},
-                          {"wait -1\n", "line 1: wait needs a count"},
-                          {"await\n", "line 1: await needs a file name"}};
+    const Case cases[] = {
+        {"move 1\n", "line 1: move needs X and Y"},
+        {"wait 1\nfly\n", "line 2: unknown command fly"},
+        {"key Hyper\n", "line 1: unknown key Hyper"},
+        {"text abc\n", "line 1: text needs a quoted text"},
+        {"wait -1\n", "line 1: wait needs a count"},
+        {"await\n", "line 1: await needs a file name"},
+        {"await log board\n", "line 1: await takes a file name and a quoted text"},
+        {"await log \"\"\n", "line 1: await takes a file name and a quoted text"}};
     for (const Case& c : cases) {
         std::string error;
         EXPECT_FALSE(loadInputScriptText(c.text, &error));
