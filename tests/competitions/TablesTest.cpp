@@ -3,6 +3,7 @@
 // what the tables do with answers that are not theirs.
 
 #include "CompetitionFixture.h"
+#include "ErrorHost.h"
 
 #include "competitions/CompetitionType.h"
 #include "competitions/Tables.h"
@@ -204,6 +205,31 @@ TEST_F(TableTest, ARefusedDivisionOpenLeavesNoSearchBehind) {
     EXPECT_EQ(cursor(), kCursorPointer);
     play(kNext);
     EXPECT_EQ(lastReport(), "object in use,1") << "not 'Search in progress'";
+}
+
+// The division's open refused while "Search in progress" is shown: the
+// refusal reaches the table through that error screen and ends the search.
+TEST_F(TableTest, ARefusalBehindSearchInProgressEndsTheSearch) {
+    serve(13, TableLeentrant, std::vector<leentrant>{leaguePlayer("EVE", 3, 1, 2, 10)});
+    ErrorHost host(rig.owner().address());
+    auto* league = show(new LeagueTable(host.address(), "GOLF LEAGUE", "GOLF", 3, 1));
+    holdOpens();
+    play(kNext);
+    ASSERT_TRUE(league->searching());
+    play(kNext);
+    ASSERT_NE(host.error(), nullptr);
+    EXPECT_EQ(host.shown().back(), "Search in progress");
+    service.sendError("no such division");
+    pumpAll();
+    EXPECT_FALSE(league->searching());
+    EXPECT_EQ(host.shown().back(), "no such division");
+    play("click 330 268\n");
+    EXPECT_EQ(host.error(), nullptr) << "one continue, one error screen";
+    // The next step is the API's to refuse (the list's answer never came), not the table's.
+    play(kNext);
+    EXPECT_NE(host.shown().back(), "Search in progress");
+    table.reset();
+    pumpAll();
 }
 
 TEST_F(TableTest, OneDivisionHasNoStepsAndOthersListsHaveNoChallenge) {
