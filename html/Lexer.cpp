@@ -152,17 +152,19 @@ StringBuffer* readValue(PageSource& in, bool (*stop)(int)) {
         int c = in.get();
         if (c == kEof) {
             html_error("end-of-file in string");
-            return value;
+            break;
         }
         if (c == '>') {
             in.unget(c);
-            return value;
+            break;
         }
         if (c == '\n') ++lexLine;
-        if (stop(c)) return value;
+        if (stop(c)) break;
         if (c == '&') c = readEntity(in);
         if (c != '\0') StringBuffer::append(value, static_cast<char>(c));
     }
+    StringBuffer::trim(value);
+    return value;
 }
 
 int readAttribute(PageSource& in, Attribute& attribute) {

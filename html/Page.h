@@ -119,8 +119,8 @@ extern int selectDepth;
 void* arenaAlloc(std::size_t bytes);
 void arenaFree(void* block);
 ArenaBlock* arenaNewBlock();
-// Grows the newest allocation of the current page in place; false when the
-// block is not the newest or has no room.
+// Grows or shrinks the newest allocation of the current page in place; false
+// when the block is not the newest or has no room.
 bool arenaExtend(void* block, std::size_t oldBytes, std::size_t newBytes);
 // Whether the memory lies in one of the page's blocks.
 bool pageOwns(const Page* page, const void* memory);

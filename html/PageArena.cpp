@@ -83,6 +83,8 @@ bool arenaExtend(void* memory, std::size_t oldBytes, std::size_t newBytes) {
     if (p + oldRounded != block->data() + block->used) return false;
     if (block->used - oldRounded + newRounded > static_cast<std::size_t>(block->capacity))
         return false;
+    // Arena memory is handed out zero-filled, also where a shrunk allocation was.
+    if (newRounded < oldRounded) std::memset(p + newRounded, 0, oldRounded - newRounded);
     block->used = static_cast<std::int32_t>(block->used - oldRounded + newRounded);
     return true;
 }

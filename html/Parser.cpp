@@ -16,6 +16,14 @@ Attribute attributeBuffer[kMaxAttributes];
 // The types of the open containers, outermost first.
 const ElementType* openTypes[kMaxNesting];
 int depth = 0;
+// The text element being read: its buffer is given back its spare room when
+// anything but text follows, before the next tag's attributes are allocated.
+Element* openText = nullptr;
+
+void closeText() {
+    if (openText != nullptr) StringBuffer::trim(openText->text);
+    openText = nullptr;
+}
 
 bool isBlankText(int c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
@@ -50,6 +58,7 @@ ParsedToken nextToken(PageSource& in) {
         return t;
     }
     LexResult lex = lexToken(in, tagName);
+    if (lex.kind != Token::Text) closeText();
     if (lex.kind == Token::Text || lex.kind == Token::EndOfFile)
         return {lex.kind, lex.ch, nullptr, nullptr, 0};
     ParsedToken t{lex.kind, 0, lookupElement(tagName), nullptr, 0};
@@ -143,6 +152,7 @@ Element* parseElements(PageSource& in, Element* parent, Page* page) {
                 StringBuffer::append(e->text, static_cast<char>(t.ch));
                 link(e);
                 last = e;
+                openText = e;
             }
             break;
         }
@@ -152,7 +162,9 @@ Element* parseElements(PageSource& in, Element* parent, Page* page) {
 Element* parseDocument(PageSource& in, Page* page) {
     pendingEndTag = nullptr;
     depth = 0;
+    openText = nullptr;
     Element* root = parseElements(in, nullptr, page);
+    closeText();
     pendingEndTag = nullptr;
     return root;
 }

@@ -32,6 +32,14 @@ StringBuffer* StringBuffer::create() {
     return b;
 }
 
+void StringBuffer::trim(StringBuffer* b) {
+    std::int32_t kept = b->length + 2;
+    if (kept >= b->capacity) return;
+    std::size_t used = sizeof(StringBuffer) + static_cast<std::size_t>(b->capacity);
+    if (arenaExtend(b, used, sizeof(StringBuffer) + static_cast<std::size_t>(kept)))
+        b->capacity = kept;
+}
+
 void StringBuffer::append(StringBuffer*& b, char byte) {
     if (b->length >= b->capacity - 2) {
         std::size_t used = sizeof(StringBuffer) + static_cast<std::size_t>(b->capacity);

@@ -19,4 +19,7 @@ struct StringBuffer {
     // Appends one byte; the buffer always keeps room for its NUL and one more
     // byte, which layout uses when it closes up a text in place.
     static void append(StringBuffer*& buffer, char byte);
+    // Gives back the unused capacity of a finished buffer, keeping that room,
+    // when it is still its page's newest allocation; pages hold thousands.
+    static void trim(StringBuffer* buffer);
 };

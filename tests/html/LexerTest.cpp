@@ -4,6 +4,7 @@
 
 #include "html/Lexer.h"
 #include "html/StringBuffer.h"
+#include "ui/ToolkitMemory.h"
 
 #include <string>
 
@@ -145,6 +146,30 @@ TEST(StringBuffer, GrowsAndStaysTerminated) {
     EXPECT_GE(b->capacity, b->length + 2);
     // Grown in place at the top of the arena, so the page holds one copy.
     EXPECT_EQ(arenaBytes(arena.page()), sizeof(ArenaBlock) + kArenaBlockBytes);
+}
+
+TEST(StringBuffer, TrimGivesBackSpareRoomOnlyAtTheTopOfTheArena) {
+    ArenaScope arena;
+    StringBuffer* b = StringBuffer::create();
+    ArenaBlock* block = arena.page()->blocks;
+    for (char c : std::string("seventeen chars!!"))
+        StringBuffer::append(b, c);
+    ASSERT_EQ(b->capacity, 32);
+    StringBuffer::trim(b);
+    EXPECT_EQ(b->capacity, 19); // the text, its NUL and one more byte
+    EXPECT_EQ(block->used, 32); // 8 + 19, 64-bit aligned
+    EXPECT_EQ(std::string(b->text()), "seventeen chars!!");
+    // The room given back is handed out again zero-filled.
+    auto* next = static_cast<unsigned char*>(toolkitAlloc(16));
+    EXPECT_EQ(next, reinterpret_cast<unsigned char*>(b) + 32);
+    for (int i = 0; i < 16; ++i)
+        ASSERT_EQ(next[i], 0);
+    StringBuffer::append(b, 'x'); // grows again, now elsewhere
+    EXPECT_EQ(std::string(b->text()), "seventeen chars!!x");
+    StringBuffer* older = StringBuffer::create();
+    toolkitAlloc(8);
+    StringBuffer::trim(older); // no longer the newest: kept as it is
+    EXPECT_EQ(older->capacity, 16);
 }
 
 } // namespace

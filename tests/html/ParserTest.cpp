@@ -5,6 +5,7 @@
 #include "comms/ErrorOutput.h"
 #include "html/Element.h"
 #include "html/Parser.h"
+#include "html/StringBuffer.h"
 
 #include <cstdio>
 #include <string>
@@ -66,6 +67,16 @@ TEST(Parser, DeepNestingStopsAtTheLimit) {
         ++deepest;
     }
     EXPECT_EQ(deepest, kMaxNesting);
+}
+
+TEST(Parser, FinishedValuesAndTextsKeepNoSpareRoom) {
+    ArenaScope arena;
+    Element* e = parse("<A HREF=\"a_long_page_name.htm\">some text<b>x</b></A>");
+    ASSERT_NE(e, nullptr);
+    StringBuffer* value = e->attributes[0].value;
+    EXPECT_EQ(value->capacity, value->length + 2);
+    StringBuffer* text = e->firstChild->text;
+    EXPECT_EQ(text->capacity, text->length + 2);
 }
 
 TEST(Parser, LookupIgnoresCaseAndKnowsTheTable) {
