@@ -64,10 +64,12 @@ struct ElementObject {
     std::int32_t kind;
 };
 
-// A URL split at its last '#'.
+// A URL split at its last '#'. Both point into the attribute value the URL
+// came from, which lives as long as the page, except for the part before a
+// '#', which needs its own copy.
 struct SplitUrl {
-    char* url;    // own copy without the '#' part
-    char* anchor; // after the '#'; null when nothing follows it or there is none
+    const char* url;    // without the '#' part
+    const char* anchor; // after the '#'; null when nothing follows it or there is none
 };
 
 struct AnchorObject : ElementObject {
@@ -148,6 +150,7 @@ template <class T>
 T* newObject(std::int32_t kind) {
     return static_cast<T*>(ObjAlloc(kind, sizeof(T)));
 }
+// The text must last as long as the page: the split points into it.
 void makeurl(SplitUrl& target, const char* text);
 // Whether an INPUT's type is the given one, ignoring case.
 bool inputTypeIs(const InputObject* input, const char* type);

@@ -66,10 +66,10 @@ void* ObjAlloc(std::int32_t kind, std::size_t bytes) {
 }
 
 void makeurl(SplitUrl& target, const char* text) {
-    target.url = copyText(text, std::strlen(text));
+    target.url = text;
     target.anchor = nullptr;
-    if (char* hash = std::strrchr(target.url, '#')) {
-        *hash = '\0';
+    if (const char* hash = std::strrchr(text, '#')) {
+        target.url = copyText(text, static_cast<std::size_t>(hash - text));
         if (hash[1] != '\0') target.anchor = hash + 1;
     }
 }

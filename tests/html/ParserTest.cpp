@@ -79,6 +79,21 @@ TEST(Parser, FinishedValuesAndTextsKeepNoSpareRoom) {
     EXPECT_EQ(text->capacity, text->length + 2);
 }
 
+TEST(Parser, UrlsPointIntoTheirAttributeAndCopyOnlyThePartBeforeTheHash) {
+    ArenaScope arena;
+    Element* e = parse("<A HREF=\"plain.htm\">x</A><A HREF=\"page.htm#part\">y</A>");
+    ASSERT_NE(e, nullptr);
+    ASSERT_NE(e->next, nullptr);
+    const char* plain = stringAttribute(e, "href");
+    auto* a = static_cast<AnchorObject*>(e->object);
+    EXPECT_EQ(a->href.url, plain);
+    const char* hashed = stringAttribute(e->next, "href");
+    a = static_cast<AnchorObject*>(e->next->object);
+    EXPECT_STREQ(a->href.url, "page.htm");
+    EXPECT_EQ(a->href.anchor, hashed + 9);
+    EXPECT_STREQ(hashed, "page.htm#part"); // the attribute itself is left whole
+}
+
 TEST(Parser, LookupIgnoresCaseAndKnowsTheTable) {
     EXPECT_EQ(lookupElement("blockquote"), lookupElement("BLOCKQUOTE"));
     EXPECT_NE(lookupElement("xmp"), nullptr);
