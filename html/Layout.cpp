@@ -64,6 +64,7 @@ Stripe* NewStripe(Page* page) {
     Stripe* previous = page->currentStripe;
     // An empty band of no height is taken again: it would only lie between
     // its neighbours at the same top, and pages break lines by the thousand.
+    page->lastPatch = nullptr;
     if (previous != nullptr && previous->patches == nullptr && previous->height == 0) {
         previous->used = 0;
         previous->alignment = page->state.alignment;
@@ -97,11 +98,11 @@ Patch* NewPatch(Page* page, Element* element, int width, int height) {
     p->element = element;
     p->click = page->state.click;
     p->link = page->state.link;
-    if (s->lastPatch != nullptr)
-        s->lastPatch->next = p;
+    if (page->lastPatch != nullptr)
+        page->lastPatch->next = p;
     else
         s->patches = p;
-    s->lastPatch = p;
+    page->lastPatch = p;
     s->used += width;
     if (height > s->height) s->height = height;
     return p;

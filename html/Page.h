@@ -48,7 +48,6 @@ struct Stripe {
     std::int32_t used; // where the next patch goes
     std::int32_t alignment;
     const char* anchor; // an anchor that begins in this stripe
-    Patch* lastPatch;
     Patch* patches;
     Stripe* next;
 };
@@ -97,6 +96,9 @@ struct Page {
     LayoutState state{};
     std::int32_t viewWidth = 0;
     Stripe* currentStripe = nullptr;
+    // The current stripe's last patch: only the stripe being filled needs
+    // one, and pages hold thousands of stripes.
+    Patch* lastPatch = nullptr;
     Stripe* stripes = nullptr;
     Stripe** stripeTail = &stripes;
     ArenaBlock* blocks = nullptr; // newest normal block first
