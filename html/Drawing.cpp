@@ -148,7 +148,7 @@ Patch* hitPatch(Display* display, Page* page, int event, Point screen, Button** 
             if (y >= s->top + s->height) continue;
             for (Patch* patch = s->patches; patch != nullptr; patch = patch->next)
                 if (patch->x <= x && x < patch->x + patch->width &&
-                    patch->click(display, patch, event, screen, pressed))
+                    patchClick(patch)(display, patch, event, screen, pressed))
                     return patch;
         }
     }

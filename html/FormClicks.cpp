@@ -14,6 +14,7 @@
 #include "ui/TextBox.h"
 
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -69,6 +70,26 @@ void forgetFocus() {
 
 int noClick(Display*, Patch*, int, Point, Button**) {
     return 0;
+}
+
+namespace {
+
+constexpr ClickHandler kClickHandlers[] = {noClick,       linkClick,   inputClick,
+                                           textareaClick, selectClick, submitClick};
+
+} // namespace
+
+ClickHandler patchClick(const Patch* patch) {
+    return kClickHandlers[patch->click];
+}
+
+void setPatchClick(Patch* patch, ClickHandler click) {
+    for (std::uint8_t i = 0; i < std::size(kClickHandlers); ++i)
+        if (kClickHandlers[i] == click) {
+            patch->click = i;
+            return;
+        }
+    patch->click = 0;
 }
 
 int linkClick(Display* display, Patch* patch, int event, Point, Button**) {

@@ -79,15 +79,15 @@ void r_input(Element* e) {
                                 htmlResources.textCursor, 0, 1);
         patch->content = field;
         input->textField = field;
-        patch->click = inputClick;
+        setPatchClick(patch, inputClick);
     } else if (inputTypeIs(input, "radio") || inputTypeIs(input, "checkbox")) {
         patch = controlPatch(page, e, orEmpty(input->name), htmlResources.checkUp,
                              htmlResources.checkDown);
-        patch->click = inputClick;
+        setPatchClick(patch, inputClick);
     } else if (inputTypeIs(input, "submit")) {
         patch = controlPatch(page, e, orEmpty(input->name), htmlResources.submitUp,
                              htmlResources.submitDown);
-        patch->click = submitClick;
+        setPatchClick(patch, submitClick);
     }
 }
 
@@ -136,7 +136,7 @@ void r_select(Element* e) {
     }
     if (marked >= 0 && marked < box->GetCount()) box->SetState(marked);
     patch->content = box;
-    patch->click = selectClick;
+    setPatchClick(patch, selectClick);
     select->box = box;
     select->up = up;
     select->down = down;
@@ -156,7 +156,7 @@ void r_textarea(Element* e) {
     for (Element* c = e->firstChild; c != nullptr && line < box->Lines(); c = c->next)
         if (isTextElement(c)) box->SetField(line++, c->text->text());
     patch->content = box;
-    patch->click = textareaClick;
+    setPatchClick(patch, textareaClick);
     area->box = box;
 }
 

@@ -35,6 +35,10 @@ void dropFocus();
 // a new page, or another viewer's that this one covers.
 void forgetFocus();
 
+// A patch's click handler; every handler is one of those below.
+ClickHandler patchClick(const Patch* patch);
+void setPatchClick(Patch* patch, ClickHandler click);
+
 int noClick(Display* display, Patch* patch, int event, Point screen, Button** pressed);
 int linkClick(Display* display, Patch* patch, int event, Point screen, Button** pressed);
 int inputClick(Display* display, Patch* patch, int event, Point screen, Button** pressed);

@@ -94,9 +94,9 @@ Patch* NewPatch(Page* page, Element* element, int width, int height) {
     *p = Patch{};
     p->x = s->used;
     p->width = width;
-    p->height = height;
+    p->height = static_cast<std::int16_t>(std::min(height, 32767));
     p->element = element;
-    p->click = page->state.click;
+    setPatchClick(p, page->state.click);
     p->link = page->state.link;
     if (page->lastPatch != nullptr)
         page->lastPatch->next = p;
@@ -122,7 +122,7 @@ Patch* textPatch(const char* text, int length, int width, Page* page, Element* e
     Font* font = page->state.font;
     Patch* p = NewPatch(page, element, width, fontHeight(font));
     p->content = const_cast<char*>(text);
-    p->length = length;
+    p->length = static_cast<std::int16_t>(length);
     p->font = font;
     return p;
 }

@@ -54,19 +54,21 @@ struct Stripe {
 
 // A rectangle given to one element: a run of words, a list marker, an image,
 // a rule or a form control. Pages hold thousands, so it is kept small: a
-// selection list's arrows live in its element's object.
+// selection list's arrows live in its element's object, and the click
+// handler is kept as its number (patchClick, setPatchClick).
 struct Patch {
     std::int32_t x;
     std::int32_t width;
-    std::int32_t height;
-    std::int32_t length; // characters of a text patch
+    std::int16_t height; // sizes are capped at 32767 (images) or far below
+    std::int16_t length; // characters of a text patch, under 255
+    std::uint8_t click;
     Element* element;
     Element* link;
-    ClickHandler click;
     void* content; // the text, the image, or the control's widget
     Font* font;    // of a text patch
     Patch* next;
 };
+static_assert(sizeof(Patch) == 56);
 
 struct ArenaBlock {
     ArenaBlock* next;

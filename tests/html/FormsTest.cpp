@@ -17,6 +17,20 @@ using namespace htmltest;
 
 namespace {
 
+TEST(PatchClick, EveryHandlerIsKeptAndAnUnknownOneDoesNothing) {
+    const ClickHandler handlers[] = {noClick,       linkClick,   inputClick,
+                                     textareaClick, selectClick, submitClick};
+    for (ClickHandler h : handlers) {
+        Patch patch{};
+        setPatchClick(&patch, h);
+        EXPECT_EQ(patchClick(&patch), h);
+    }
+    Patch patch{};
+    setPatchClick(&patch, linkClick);
+    setPatchClick(&patch, [](Display*, Patch*, int, Point, Button**) { return 1; });
+    EXPECT_EQ(patchClick(&patch), noClick);
+}
+
 class FormsTest : public ViewerTest {
 protected:
     // The patches of the shown page's controls, in document order.
