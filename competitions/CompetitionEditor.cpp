@@ -39,17 +39,17 @@ const MessageRow<CompetitionEditor> CompetitionEditor::kMessages[] = {
     on<&CompetitionEditor::updated>(),
 };
 
-CompetitionEditor::CompetitionEditor(const EditorSpec& spec, Address owner, int mode,
+CompetitionEditor::CompetitionEditor(const EditorLayout& layout, Address owner, int mode,
                                      const char* name)
-    : CompetitionScreen(owner, {.name = spec.name, .answers = true}), spec_(spec), mode_(mode),
-      key_(name != nullptr ? name : "") {
+    : CompetitionScreen(owner, {.name = layout.name, .answers = true}), layout_(layout),
+      mode_(mode), key_(name != nullptr ? name : "") {
     buildWidgets();
 }
 
 CompetitionEditor::~CompetitionEditor() = default;
 
 void CompetitionEditor::unexpected(const char* what) const {
-    traceLine((std::string(spec_.name) + what).c_str());
+    traceLine((std::string(layout_.name) + what).c_str());
 }
 
 void CompetitionEditor::buildWidgets() {
@@ -57,10 +57,11 @@ void CompetitionEditor::buildWidgets() {
     bool viewing = mode_ == kViewMode;
     PanelList editing = offered && !viewing ? PanelList::Buttons : PanelList::None;
     std::vector<WidgetRow> rows = {
-        ::overlay(spec_.picture, spec_.at.x, spec_.at.y),
-        ::button("save", spec_.save, "bsaveup", editing),
-        ::button("cancel", spec_.cancel, "bcancup", editing),
-        ::button("continue", spec_.cont, "bcontup", viewing ? PanelList::Buttons : PanelList::None),
+        ::overlay(layout_.picture, layout_.at.x, layout_.at.y),
+        ::button("save", layout_.save, "bsaveup", editing),
+        ::button("cancel", layout_.cancel, "bcancup", editing),
+        ::button("continue", layout_.cont, "bcontup",
+                 viewing ? PanelList::Buttons : PanelList::None),
         ::common("help", Offer::Active),
         ::common("news", Offer::Active),
         ::common("parl", Offer::Active),
@@ -68,8 +69,8 @@ void CompetitionEditor::buildWidgets() {
     };
     if (!offered) unexpected(": unexpected case (buttons)");
 
-    for (int i = 0; i < int(spec_.texts.size()); ++i) {
-        const EditorText& t = spec_.texts[std::size_t(i)];
+    for (int i = 0; i < int(layout_.texts.size()); ++i) {
+        const EditorText& t = layout_.texts[std::size_t(i)];
         TextRole role = offered ? t.roles[mode_] : TextRole::Shown;
         PanelList list = offered ? listOf(role) : PanelList::None;
         std::uint8_t flags = role == TextRole::First ? kFocused : 0;
@@ -84,11 +85,11 @@ void CompetitionEditor::buildWidgets() {
 
     // Range values: in view mode plain fields; otherwise range widgets, the
     // dates made below (the rows know no dates).
-    bool ranges = offered || spec_.rangesInAnyMode;
+    bool ranges = offered || layout_.rangesInAnyMode;
     if (!ranges) unexpected(": unexpected case (integer and date range fields)");
-    std::vector<int> rangeRows(std::size_t(int(spec_.ranges.size())), -1);
-    for (int i = 0; ranges && i < int(spec_.ranges.size()); ++i) {
-        const EditorRange& r = spec_.ranges[std::size_t(i)];
+    std::vector<int> rangeRows(std::size_t(int(layout_.ranges.size())), -1);
+    for (int i = 0; ranges && i < int(layout_.ranges.size()); ++i) {
+        const EditorRange& r = layout_.ranges[std::size_t(i)];
         rangeRows[std::size_t(i)] = int(rows.size());
         if (viewing) {
             rows.push_back(::field(r.name, r.rect, PanelList::ShownEntries));
@@ -102,17 +103,17 @@ void CompetitionEditor::buildWidgets() {
     }
     build(rows.data(), int(rows.size()));
 
-    for (int i = 0; i < int(spec_.texts.size()); ++i) {
+    for (int i = 0; i < int(layout_.texts.size()); ++i) {
         TextWidget w;
-        if (spec_.texts[std::size_t(i)].box)
+        if (layout_.texts[std::size_t(i)].box)
             w.box = Screen::textBox(kFirstText + i);
         else
             w.field = field(kFirstText + i);
         texts_.push_back(w);
     }
-    ranges_.resize(std::size_t(int(spec_.ranges.size())));
-    for (int i = 0; ranges && i < int(spec_.ranges.size()); ++i) {
-        const EditorRange& r = spec_.ranges[std::size_t(i)];
+    ranges_.resize(std::size_t(int(layout_.ranges.size())));
+    for (int i = 0; ranges && i < int(layout_.ranges.size()); ++i) {
+        const EditorRange& r = layout_.ranges[std::size_t(i)];
         RangeWidget& w = ranges_[std::size_t(i)];
         int row = rangeRows[std::size_t(i)];
         if (viewing) {
@@ -136,14 +137,14 @@ void CompetitionEditor::buildWidgets() {
 }
 
 int CompetitionEditor::textIndex(const char* name) const {
-    for (int i = 0; i < int(spec_.texts.size()); ++i)
-        if (std::strcmp(spec_.texts[std::size_t(i)].name, name) == 0) return i;
+    for (int i = 0; i < int(layout_.texts.size()); ++i)
+        if (std::strcmp(layout_.texts[std::size_t(i)].name, name) == 0) return i;
     return -1;
 }
 
 int CompetitionEditor::rangeIndex(const char* name) const {
-    for (int i = 0; i < int(spec_.ranges.size()); ++i)
-        if (std::strcmp(spec_.ranges[std::size_t(i)].name, name) == 0) return i;
+    for (int i = 0; i < int(layout_.ranges.size()); ++i)
+        if (std::strcmp(layout_.ranges[std::size_t(i)].name, name) == 0) return i;
     return -1;
 }
 
@@ -187,9 +188,9 @@ void CompetitionEditor::show(Mshow&) {
     case kEditMode:
     case kViewMode: {
         AnyRecord record;
-        RecordEdit r(spec_.table, &record);
+        RecordEdit r(layout_.table, &record);
         r.setText("name", key_.c_str());
-        int result = pxFind(spec_.table, &record);
+        int result = pxFind(layout_.table, &record);
         if (mode_ == kEditMode)
             awaitAnswer(result, kFinding);
         else if (sent(result))
@@ -208,13 +209,13 @@ void CompetitionEditor::release(Mmouse_lup&) {
     if (row == Save)
         save();
     else if (row == Cancel || row == Continue)
-        postKind(spec_.endKind);
+        postKind(layout_.endKind);
 }
 
 void CompetitionEditor::save() {
     AnyRecord record;
-    RecordEdit r(spec_.table, &record);
-    for (int i = 0; i < int(spec_.texts.size()); ++i) {
+    RecordEdit r(layout_.table, &record);
+    for (int i = 0; i < int(layout_.texts.size()); ++i) {
         const TextWidget& w = texts_[std::size_t(i)];
         if (w.box != nullptr) {
             char text[sizeof record.club.prospectus + 2] = {};
@@ -223,28 +224,28 @@ void CompetitionEditor::save() {
             std::size_t n = std::strlen(text);
             while (n > 0 && text[n - 1] == '\n')
                 text[--n] = '\0';
-            r.setText(spec_.texts[std::size_t(i)].name, text);
+            r.setText(layout_.texts[std::size_t(i)].name, text);
         } else {
-            r.setText(spec_.texts[std::size_t(i)].name, w.field->GetText());
+            r.setText(layout_.texts[std::size_t(i)].name, w.field->GetText());
         }
     }
     r.setText("creator", nickname());
     r.setNumber("managed", 'N');
-    for (int i = 0; i < int(spec_.ranges.size()); ++i) {
+    for (int i = 0; i < int(layout_.ranges.size()); ++i) {
         const RangeWidget& w = ranges_[std::size_t(i)];
         const char* text = w.field != nullptr ? w.field->GetText() : "";
-        if (spec_.ranges[std::size_t(i)].date)
-            r.setText(spec_.ranges[std::size_t(i)].field, text); // the first 8 characters
+        if (layout_.ranges[std::size_t(i)].date)
+            r.setText(layout_.ranges[std::size_t(i)].field, text); // the first 8 characters
         else
-            r.setNumber(spec_.ranges[std::size_t(i)].field, std::atoi(text));
+            r.setNumber(layout_.ranges[std::size_t(i)].field, std::atoi(text));
     }
     if (validate(&record, mode_) == 0) return;
     switch (mode_) {
     case kCreateMode:
-        awaitAnswer(pxCreate(spec_.table, &record), kCreating);
+        awaitAnswer(pxCreate(layout_.table, &record), kCreating);
         break;
     case kEditMode:
-        awaitAnswer(pxUpdate(spec_.table, &record), kUpdating);
+        awaitAnswer(pxUpdate(layout_.table, &record), kUpdating);
         break;
     default:
         unexpected("::service: savebt unexpected case");
@@ -253,9 +254,9 @@ void CompetitionEditor::save() {
 }
 
 int CompetitionEditor::validate(const void* record, int mode) const {
-    RecordView r(spec_.table, record);
-    for (int i = 0; i < int(spec_.checks.size()); ++i) {
-        const EditorCheck& c = spec_.checks[std::size_t(i)];
+    RecordView r(layout_.table, record);
+    for (int i = 0; i < int(layout_.checks.size()); ++i) {
+        const EditorCheck& c = layout_.checks[std::size_t(i)];
         if (c.createOnly && mode != kCreateMode) continue;
         if (c.holds(r)) continue;
         report(c.text, 1);
@@ -266,31 +267,31 @@ int CompetitionEditor::validate(const void* record, int mode) const {
 
 void CompetitionEditor::found(Afind& m) {
     // Another table's answer (a CV looked up meanwhile) is not this record.
-    const RecordTableRow* row = tableByCode(spec_.table);
+    const RecordTableRow* row = tableByCode(layout_.table);
     if (std::strcmp(m.table.text(), row->name) != 0) return passOn(&m);
     if (pending() == kFinding) endRequest();
     setCursor(kCursorPointer);
     const void* record = recordOfAnswer(m.table.text(), m.record);
     if (record == nullptr) return;
-    RecordView r(spec_.table, record);
-    for (int i = 0; i < int(spec_.texts.size()); ++i) {
+    RecordView r(layout_.table, record);
+    for (int i = 0; i < int(layout_.texts.size()); ++i) {
         const TextWidget& w = texts_[std::size_t(i)];
-        const char* text = r.text(spec_.texts[std::size_t(i)].name);
+        const char* text = r.text(layout_.texts[std::size_t(i)].name);
         if (w.box != nullptr)
             w.box->SetText(text);
         else
             w.field->SetText(text);
     }
-    for (int i = 0; i < int(spec_.ranges.size()); ++i) {
-        const EditorRange& spec = spec_.ranges[std::size_t(i)];
+    for (int i = 0; i < int(layout_.ranges.size()); ++i) {
+        const EditorRange& range = layout_.ranges[std::size_t(i)];
         const RangeWidget& w = ranges_[std::size_t(i)];
         if (w.field == nullptr) continue;
-        if (spec.date) {
+        if (range.date) {
             char date[9] = {};
-            std::strncpy(date, r.text(spec.field), 8);
+            std::strncpy(date, r.text(range.field), 8);
             w.field->SetText(mode_ == kEditMode && w.date ? w.date->setDate(date) : date);
         } else {
-            std::int32_t v = r.number(spec.field);
+            std::int32_t v = r.number(range.field);
             char text[12];
             std::snprintf(text, sizeof text, "%d", int(v));
             w.field->SetText(mode_ == kEditMode && w.ints ? w.ints->setValue(v) : text);
@@ -300,12 +301,12 @@ void CompetitionEditor::found(Afind& m) {
 
 void CompetitionEditor::created(Acreate&) {
     if (pending() != kCreating) return unexpected("::service: acreate unexpected case");
-    report(spec_.created, 0);
+    report(layout_.created, 0);
     endRequest();
 }
 
 void CompetitionEditor::updated(Aupdate&) {
     if (pending() != kUpdating) return unexpected("::service: aupdate unexpected case");
-    report(spec_.updated, 0);
+    report(layout_.updated, 0);
     endRequest();
 }

@@ -22,20 +22,20 @@ namespace {
 constexpr std::uint8_t kCreatingProposal = 1;
 
 // The challenge button is offered only on the user's own competitions.
-std::vector<WidgetRow> tableRows(const TableSpec& spec, int allowed,
+std::vector<WidgetRow> tableRows(const TableLayout& layout, int allowed,
                                  const std::vector<WidgetRow>& extras) {
     std::vector<WidgetRow> rows = {
-        overlay(spec.picture, 165, 140),
+        overlay(layout.picture, 165, 140),
         button("continue", Rect(258, 305, 99, 22), "bcontup"),
         button("challenge", Rect(374, 305, 99, 22), "bchalup",
                allowed == 1 ? PanelList::Buttons : PanelList::None),
         button("playercv", Rect(490, 305, 99, 22), "bplacvup"),
-        button("up", Rect(spec.up.x, spec.up.y, 23, 23), "yup"),
-        button("down", Rect(spec.down.x, spec.down.y, 23, 23), "ydown"),
+        button("up", Rect(layout.up.x, layout.up.y, 23, 23), "yup"),
+        button("down", Rect(layout.down.x, layout.down.y, 23, 23), "ydown"),
     };
     rows.insert(rows.end(), extras.begin(), extras.end());
-    rows.push_back(field("name", spec.nameField, PanelList::ShownEntries));
-    for (const TableColumn& c : spec.columns)
+    rows.push_back(field("name", layout.nameField, PanelList::ShownEntries));
+    for (const TableColumn& c : layout.columns)
         rows.push_back(scrollBox(c.name, c.rect, c.selectable ? kSelectable : 0));
     for (const char* name : {"help", "news", "parl"})
         rows.push_back(common(name, Offer::Active));
@@ -60,12 +60,12 @@ const MessageRow<CompetitionTable> CompetitionTable::kMessages[] = {
     on<&CompetitionTable::created>(),
 };
 
-CompetitionTable::CompetitionTable(const TableSpec& spec, Address owner, const std::string& name,
-                                   const std::string& game, int allowed,
+CompetitionTable::CompetitionTable(const TableLayout& layout, Address owner,
+                                   const std::string& name, const std::string& game, int allowed,
                                    std::vector<WidgetRow> extras)
-    : CompetitionScreen(owner, {.name = spec.name, .answers = true}), spec_(spec), name_(name),
-      game_(game), firstColumn_(kExtraRows + int(extras.size()) + 1) {
-    std::vector<WidgetRow> rows = tableRows(spec, allowed, extras);
+    : CompetitionScreen(owner, {.name = layout.name, .answers = true}), layout_(layout),
+      name_(name), game_(game), firstColumn_(kExtraRows + int(extras.size()) + 1) {
+    std::vector<WidgetRow> rows = tableRows(layout, allowed, extras);
     build(rows.data(), int(rows.size()));
     field(firstColumn_ - 1)->SetText(name_.c_str());
 }
@@ -75,32 +75,32 @@ CompetitionTable::~CompetitionTable() {
     newGame_.close();
     newTime_.close();
     playerCv_.close();
-    pxFileClose(spec_.fid);
+    pxFileClose(layout_.fid);
 }
 
 ScrollBox* CompetitionTable::column(int index) const {
-    return index >= 0 && index < int(spec_.columns.size()) ? scrollBox(firstColumn_ + index)
-                                                           : nullptr;
+    return index >= 0 && index < int(layout_.columns.size()) ? scrollBox(firstColumn_ + index)
+                                                             : nullptr;
 }
 
 ScrollBox* CompetitionTable::column(const char* name) const {
-    for (std::size_t i = 0; i < spec_.columns.size(); ++i)
-        if (std::strcmp(spec_.columns[i].name, name) == 0) return column(int(i));
+    for (std::size_t i = 0; i < layout_.columns.size(); ++i)
+        if (std::strcmp(layout_.columns[i].name, name) == 0) return column(int(i));
     return nullptr;
 }
 
 int CompetitionTable::handle(Message* m) {
     if (m->kind() == Merror::Kind || m->kind() == Mproto::Kind) searchEnded();
     if (answerFailed(m)) return 1;
-    if (m->kind() == spec_.challengeKind) {
-        int line = column(spec_.selecting)->GetState();
+    if (m->kind() == layout_.challengeKind) {
+        int line = column(layout_.selecting)->GetState();
         if (line < 0)
-            report(spec_.noneSelected, 1);
+            report(layout_.noneSelected, 1);
         else
             challenge(line);
         return 1;
     }
-    if (m->kind() == spec_.playerCvKind) {
+    if (m->kind() == layout_.playerCvKind) {
         std::string player = selectedPlayer();
         if (player.empty())
             report("No player has been selected", 1);
@@ -122,27 +122,27 @@ void CompetitionTable::startBrowse() {
 }
 
 bool CompetitionTable::browse(const char* key) const {
-    return openList(spec_.browserType, spec_.fid, key);
+    return openList(layout_.browserType, layout_.fid, key);
 }
 
 void CompetitionTable::opened(Aopen& m) {
-    if (m.fid != spec_.fid) return passOn(&m);
+    if (m.fid != layout_.fid) return passOn(&m);
     rows_ = 0;
     readOn(m.fid);
 }
 
 void CompetitionTable::next(Anext& m) {
-    if (m.fid != spec_.fid) return passOn(&m);
+    if (m.fid != layout_.fid) return passOn(&m);
     setCursor(kCursorPointer);
     const void* record = m.record != 0 ? browsedRecord(m.fid, m.record) : nullptr;
     if (record == nullptr) return; // the table is complete
-    addLine(RecordView(spec_.table, record));
+    addLine(RecordView(layout_.table, record));
     readOn(m.fid);
 }
 
 void CompetitionTable::addLine(const RecordView& r) {
-    for (std::size_t i = 0; i < spec_.columns.size(); ++i) {
-        const TableColumn& c = spec_.columns[i];
+    for (std::size_t i = 0; i < layout_.columns.size(); ++i) {
+        const TableColumn& c = layout_.columns[i];
         char text[24] = "";
         switch (c.value) {
         case ColumnValue::Text:
@@ -167,35 +167,35 @@ void CompetitionTable::addLine(const RecordView& r) {
 }
 
 void CompetitionTable::closed(Aclose& m) {
-    if (m.fid != spec_.fid) return passOn(&m);
+    if (m.fid != layout_.fid) return passOn(&m);
     searchEnded();
-    if (rows_ == 0) report(spec_.noneFound, 0);
+    if (rows_ == 0) report(layout_.noneFound, 0);
 }
 
 void CompetitionTable::emptyColumns() {
-    for (std::size_t i = 0; i < spec_.columns.size(); ++i)
+    for (std::size_t i = 0; i < layout_.columns.size(); ++i)
         column(int(i))->Clear();
     rows_ = 0;
 }
 
 void CompetitionTable::scroll(std::uint8_t option) const {
-    for (std::size_t i = 0; i < spec_.columns.size(); ++i)
+    for (std::size_t i = 0; i < layout_.columns.size(); ++i)
         column(int(i))->Scroll(option);
 }
 
 void CompetitionTable::release(Mmouse_lup&) {
-    int help = firstColumn_ + int(spec_.columns.size());
+    int help = firstColumn_ + int(layout_.columns.size());
     int row = pressed({help, help + 1, help + 2, Continue, Challenge, PlayerCv, Up, Down});
     if (requestCommonPage(row)) return;
     switch (row) {
     case Continue:
-        postKind(spec_.endKind);
+        postKind(layout_.endKind);
         break;
     case Challenge:
-        postKindSelf(spec_.challengeKind);
+        postKindSelf(layout_.challengeKind);
         break;
     case PlayerCv:
-        postKindSelf(spec_.playerCvKind);
+        postKindSelf(layout_.playerCvKind);
         break;
     case Up:
         scroll(1);
@@ -210,7 +210,7 @@ void CompetitionTable::release(Mmouse_lup&) {
 }
 
 std::string CompetitionTable::selectedPlayer() const {
-    ScrollBox* players = column(spec_.selecting);
+    ScrollBox* players = column(layout_.selecting);
     int line = players->GetState();
     const char* text = line >= 0 ? players->GetField(line) : nullptr;
     return text != nullptr ? text : "";
@@ -224,7 +224,7 @@ void CompetitionTable::propose(const char* opponent, const char* game) {
     p.setNumber("number", 2);
     p.setNumber("minskill", 1);
     p.setNumber("maxskill", 10);
-    p.setText(spec_.proposalField, name_.c_str());
+    p.setText(layout_.proposalField, name_.c_str());
 }
 
 void CompetitionTable::askGame() {
@@ -262,7 +262,7 @@ void CompetitionTable::cvDone(Mplayercv_ok&) {
 
 void CompetitionTable::created(Acreate&) {
     if (pending() != kCreatingProposal) {
-        traceLine((std::string(spec_.name) + "::service: acreate unexpected case").c_str());
+        traceLine((std::string(layout_.name) + "::service: acreate unexpected case").c_str());
         return;
     }
     report("Proposal created", 0);

@@ -58,7 +58,7 @@ struct EditorCheck {
     const char* text;
 };
 
-struct EditorSpec {
+struct EditorLayout {
     const char* name; // "NewClub": the traces
     int table;        // the record's table code
     const char* picture;
@@ -80,7 +80,7 @@ public:
     ~CompetitionEditor() override;
 
     int mode() const { return mode_; }
-    const EditorSpec& spec() const { return spec_; }
+    const EditorLayout& layout() const { return layout_; }
     // The type's checks of a record about to be saved in `mode`: 1 to go on,
     // else 0 after telling the user the first that failed.
     int validate(const void* record, int mode) const;
@@ -93,7 +93,7 @@ public:
     DateRangeField* dateRangeWidget(const char* name) const;
 
 protected:
-    CompetitionEditor(const EditorSpec& spec, Address owner, int mode, const char* name);
+    CompetitionEditor(const EditorLayout& layout, Address owner, int mode, const char* name);
 
     int handle(Message* m) override;
 
@@ -120,7 +120,7 @@ private:
     int rangeIndex(const char* name) const;
 
     static const MessageRow<CompetitionEditor> kMessages[];
-    const EditorSpec& spec_;
+    const EditorLayout& layout_;
     int mode_;
     std::string key_;
     std::vector<TextWidget> texts_;

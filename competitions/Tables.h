@@ -51,7 +51,7 @@ struct TableColumn {
     const char* field = nullptr;
 };
 
-struct TableSpec {
+struct TableLayout {
     const char* name; // "ClubMembers": the traces
     const char* picture;
     Point up, down;
@@ -73,7 +73,7 @@ public:
 
     ~CompetitionTable() override;
 
-    const TableSpec& spec() const { return spec_; }
+    const TableLayout& layout() const { return layout_; }
     ScrollBox* column(int index) const;
     ScrollBox* column(const char* name) const;
     const proposal& pendingProposal() const { return proposal_; }
@@ -83,7 +83,7 @@ public:
 
 protected:
     // `extras` are the type's own rows, after the scroll buttons.
-    CompetitionTable(const TableSpec& spec, Address owner, const std::string& name,
+    CompetitionTable(const TableLayout& layout, Address owner, const std::string& name,
                      const std::string& game, int allowed, std::vector<WidgetRow> extras = {});
 
     int handle(Message* m) override;
@@ -132,7 +132,7 @@ private:
     void scroll(std::uint8_t option) const;
 
     static const MessageRow<CompetitionTable> kMessages[];
-    const TableSpec& spec_;
+    const TableLayout& layout_;
     std::string name_;
     std::string game_;
     int firstColumn_; // the row of column 0

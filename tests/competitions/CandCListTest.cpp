@@ -305,7 +305,7 @@ TEST_F(CandCListTest, DetailsEditOnlyWhatTheUserCreated) {
         CompetitionEditor* e = list->editor(KNOCKOUT);
         ASSERT_NE(e, nullptr);
         EXPECT_EQ(e->mode(), c.mode) << c.creator;
-        EXPECT_STREQ(e->spec().name, "NewKnockout");
+        EXPECT_STREQ(e->layout().name, "NewKnockout");
         Mnewknockout_end end;
         rig.owner().send(end, list->address());
         pumpAll();

@@ -108,7 +108,7 @@ TEST_F(ClubsTest, NewOpensTheEditorOfTheTypeInCreateMode) {
     play(kNew);
     CompetitionEditor* e = clubs->editor(LEAGUE);
     ASSERT_NE(e, nullptr);
-    EXPECT_STREQ(e->spec().name, "NewLeague");
+    EXPECT_STREQ(e->layout().name, "NewLeague");
     EXPECT_EQ(e->mode(), kCreateMode);
     EXPECT_EQ(textOf(*e, "name"), "");
     EXPECT_EQ(textOf(*e, "creator"), "ANN");

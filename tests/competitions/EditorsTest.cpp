@@ -36,7 +36,7 @@ protected:
         int x = right ? r.x() + r.w() + 2 + 7 : r.x() - 16 + 7;
         return click(x, r.y() - 1 + 7);
     }
-    std::string save() { return click(editor->spec().save); }
+    std::string save() { return click(editor->layout().save); }
     std::string dateText(const char* name) { return editor->rangeField(name)->GetText(); }
 
     std::unique_ptr<CompetitionEditor> editor;
@@ -87,7 +87,7 @@ TEST_F(EditorTest, EachRecordKeepsWhatItsFieldsHold) {
         play(type(longName) + kTab + type(longClub) + kTab + type(longGame) + kTab +
              prospectusLine + "key 13\n" + prospectusLine + "key 13\n" + prospectusLine + save());
         AnyRecord r{};
-        int table = editor->spec().table;
+        int table = editor->layout().table;
         ASSERT_TRUE(lastRecord(Pcreate, table, r));
         const char* bytes = reinterpret_cast<const char*>(&r);
         auto text = [&](const char* field) {
@@ -340,7 +340,7 @@ TEST_F(EditorTest, ViewShowsEverythingAndChangesNothing) {
     EXPECT_EQ(textOf(*editor, "creator"), "CAROL");
     rig.hideCursor();
     expectMatchesGolden(rig.shot("newclub_view"), "tests/competitions/golden/newclub_view.png");
-    play(click(editor->spec().cont));
+    play(click(editor->layout().cont));
     EXPECT_EQ(rig.owner().count(Mnewclub_end::Kind), 1);
 
     knockout k{};
@@ -362,7 +362,7 @@ TEST_F(EditorTest, AnswersOfAnotherKindOrTableAreNotTheEditors) {
     play(type("L") + kTab + kTab + type("CHESS") + save());
     EXPECT_EQ(cursor(), kCursorWait);
     // Clicks do nothing while the create is out.
-    play(click(editor->spec().cancel));
+    play(click(editor->layout().cancel));
     EXPECT_EQ(rig.owner().count(Mnewladder_end::Kind), 0);
     Aupdate stray("ladder", 0);
     routerA->send(&stray);
@@ -375,7 +375,7 @@ TEST_F(EditorTest, AnswersOfAnotherKindOrTableAreNotTheEditors) {
     EXPECT_EQ(rig.owner().count(Afind::Kind), 1);
     answerHeld();
     EXPECT_EQ(lastReport(), "Ladder created,0");
-    play(click(editor->spec().cancel));
+    play(click(editor->layout().cancel));
     EXPECT_EQ(rig.owner().count(Mnewladder_end::Kind), 1);
 }
 
