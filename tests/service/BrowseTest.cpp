@@ -67,18 +67,11 @@ struct ListServer {
             std::vector<std::uint8_t> data =
                 rawRead.empty() ? records(type, nb.u.io.offset / rowOfType(type).slotSize, perRead)
                                 : rawRead;
-            r.type = Rread;
-            r.u.io.fid = nb.u.io.fid;
-            r.u.io.count = std::uint32_t(data.size());
-            r.u.io.data = data.data();
-            service.sendNb(r);
+            service.sendRead(nb.u.io.fid, data);
             return true;
         }
         case Pclose:
-            r.type = Rclose;
-            r.u.open.fid = nb.u.fid;
-            r.u.open.seq = 9;
-            service.sendNb(r);
+            service.sendClose(nb.u.fid, 9);
             return true;
         default:
             return false;

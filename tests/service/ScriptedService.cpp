@@ -136,6 +136,23 @@ void ScriptedService::sendError(const char* reason) {
     sendNb(m);
 }
 
+void ScriptedService::sendRead(std::int32_t fid, const std::vector<std::uint8_t>& data) {
+    NbMessage m{};
+    m.type = Rread;
+    m.u.io.fid = fid;
+    m.u.io.count = std::uint32_t(data.size());
+    m.u.io.data = data.data();
+    sendNb(m);
+}
+
+void ScriptedService::sendClose(std::int32_t fid, std::uint32_t seq) {
+    NbMessage m{};
+    m.type = Rclose;
+    m.u.open.fid = fid;
+    m.u.open.seq = seq;
+    sendNb(m);
+}
+
 const NbMessage* ScriptedService::lastRequest(std::uint8_t type) const {
     for (auto it = requests.rbegin(); it != requests.rend(); ++it)
         if (it->nb.type == type) return &it->nb;

@@ -65,6 +65,9 @@ public:
     void sendNb(const NbMessage& m);
     void sendRecord(std::uint8_t type, const char* table, const void* record);
     void sendError(const char* reason);
+    // A list's replies: the bytes of a read, and the end of a close.
+    void sendRead(std::int32_t fid, const std::vector<std::uint8_t>& data);
+    void sendClose(std::int32_t fid, std::uint32_t seq);
 
     FakeLine line;
     // What the client sent, in order.

@@ -207,18 +207,11 @@ private:
                 for (std::size_t i = std::size_t(nb.u.io.offset) / list.row->slotSize;
                      i < list.records.size() && data.size() < 900; ++i)
                     data.insert(data.end(), list.records[i].begin(), list.records[i].end());
-            r.type = Rread;
-            r.u.io.fid = nb.u.io.fid;
-            r.u.io.count = std::uint32_t(data.size());
-            r.u.io.data = data.data();
-            service.sendNb(r);
+            service.sendRead(nb.u.io.fid, data);
             return true;
         }
         case Pclose:
-            r.type = Rclose;
-            r.u.open.fid = nb.u.fid;
-            r.u.open.seq = 2;
-            service.sendNb(r);
+            service.sendClose(nb.u.fid, 2);
             return true;
         default:
             return false;
